@@ -1,0 +1,160 @@
+#include "model/feed_forward_net.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace {
+
+constexpr int64_t kMaxCount = std::numeric_limits<int32_t>::max();
+
+void RequireNonNegative(int32_t value, const char* name) {
+  if (value < 0) {
+    throw std::invalid_argument(std::string("FeedForwardNet: ") + name +
+                                " must not be negative");
+  }
+}
+
+// Weight count of a shape, or -1 when it exceeds int32_t. Every product is
+// checked against the limit before it is formed, so nothing overflows.
+int64_t ShapeWeightCount(int64_t in, int64_t out, int64_t hidden,
+                         int64_t width) {
+  if (hidden == 0) {
+    const int64_t count = out * (in + 1);
+    return count <= kMaxCount ? count : -1;
+  }
+  const int64_t first = width * (in + 1);
+  const int64_t perMiddle = width * (width + 1);
+  const int64_t last = out * (width + 1);
+  if (perMiddle != 0 && hidden - 1 > kMaxCount / perMiddle) return -1;
+  const int64_t count = first + (hidden - 1) * perMiddle + last;
+  return count <= kMaxCount ? count : -1;
+}
+
+void ValidateShape(int32_t in, int32_t out, int32_t hidden, int32_t width) {
+  RequireNonNegative(in, "inputCount");
+  RequireNonNegative(out, "outputCount");
+  RequireNonNegative(hidden, "hiddenLayerCount");
+  RequireNonNegative(width, "hiddenLayerWidth");
+  if (hidden == std::numeric_limits<int32_t>::max() ||
+      ShapeWeightCount(in, out, hidden, width) < 0) {
+    throw std::invalid_argument(
+        "FeedForwardNet: the shape's weight count does not fit in int32_t");
+  }
+}
+
+// One neuron's output over `inputs`, by the rule in the header.
+float EvaluateNeuron(const Neuron& neuron, const std::vector<float>& inputs) {
+  const int32_t last = neuron.weightCount - 1;
+  const float* w = neuron.weights.data();
+  float sum = 0.0f;
+  for (int32_t k = 0; k < last; ++k) {
+    sum = static_cast<float>(static_cast<double>(sum) +
+                             static_cast<double>(w[k]) *
+                                 static_cast<double>(inputs[k]));
+  }
+  sum = static_cast<float>(static_cast<double>(sum) +
+                           static_cast<double>(w[last]) * -1.0);
+  return FeedForwardNet::Logistic(sum, 1.0f);
+}
+
+}  // namespace
+
+FeedForwardNet::FeedForwardNet() : FeedForwardNet(2, 2, 2, 3) {}
+
+FeedForwardNet::FeedForwardNet(int32_t inputCount, int32_t outputCount,
+                               int32_t hiddenLayerCount,
+                               int32_t hiddenLayerWidth)
+    : inputCount(inputCount),
+      outputCount(outputCount),
+      hiddenLayerCount(hiddenLayerCount),
+      hiddenLayerWidth(hiddenLayerWidth) {
+  ValidateShape(inputCount, outputCount, hiddenLayerCount, hiddenLayerWidth);
+  BuildLayers();
+}
+
+void FeedForwardNet::SetShape(int32_t inputCount, int32_t outputCount,
+                              int32_t hiddenLayerCount,
+                              int32_t hiddenLayerWidth) {
+  // Build the replacement completely before touching this network, so a
+  // failure part-way (out of memory) leaves it as it was.
+  FeedForwardNet rebuilt(inputCount, outputCount, hiddenLayerCount,
+                         hiddenLayerWidth);
+  *this = std::move(rebuilt);
+}
+
+void FeedForwardNet::BuildLayers() {
+  layers.reserve(layers.size() + static_cast<size_t>(hiddenLayerCount) + 1);
+  if (hiddenLayerCount == 0) {
+    layers.emplace_back(outputCount, inputCount);
+    return;
+  }
+  layers.emplace_back(hiddenLayerWidth, inputCount);
+  for (int32_t i = 1; i < hiddenLayerCount; ++i) {
+    layers.emplace_back(hiddenLayerWidth, hiddenLayerWidth);
+  }
+  layers.emplace_back(outputCount, hiddenLayerWidth);
+}
+
+std::vector<float> FeedForwardNet::ExportWeights() const {
+  std::vector<float> weights;
+  weights.reserve(static_cast<size_t>(CountWeights()));
+  for (int32_t i = 0; i <= hiddenLayerCount; ++i) {
+    const NeuronLayer& layer = layers[i];
+    for (int32_t n = 0; n < layer.neuronCount; ++n) {
+      const Neuron& neuron = layer.neurons[n];
+      weights.insert(weights.end(), neuron.weights.begin(),
+                     neuron.weights.begin() + neuron.weightCount);
+    }
+  }
+  return weights;
+}
+
+bool FeedForwardNet::ImportWeights(const std::vector<float>& weights) {
+  if (weights.size() < static_cast<size_t>(CountWeights())) return false;
+  const float* next = weights.data();
+  for (int32_t i = 0; i <= hiddenLayerCount; ++i) {
+    NeuronLayer& layer = layers[i];
+    for (int32_t n = 0; n < layer.neuronCount; ++n) {
+      Neuron& neuron = layer.neurons[n];
+      std::copy(next, next + neuron.weightCount, neuron.weights.begin());
+      next += neuron.weightCount;
+    }
+  }
+  return true;
+}
+
+int32_t FeedForwardNet::CountWeights() const {
+  int64_t count = 0;
+  for (int32_t i = 0; i <= hiddenLayerCount; ++i) {
+    const NeuronLayer& layer = layers[i];
+    for (int32_t n = 0; n < layer.neuronCount; ++n) {
+      count += layer.neurons[n].weightCount;
+    }
+  }
+  return static_cast<int32_t>(count);
+}
+
+std::vector<float> FeedForwardNet::Evaluate(
+    const std::vector<float>& inputs) const {
+  if (inputs.size() != static_cast<size_t>(inputCount)) return {};
+  std::vector<float> current = inputs;
+  std::vector<float> outputs;
+  for (int32_t i = 0; i <= hiddenLayerCount; ++i) {
+    if (i > 0) std::swap(current, outputs);
+    const NeuronLayer& layer = layers[i];
+    outputs.clear();
+    for (int32_t n = 0; n < layer.neuronCount; ++n) {
+      outputs.push_back(EvaluateNeuron(layer.neurons[n], current));
+    }
+  }
+  return outputs;
+}
+
+float FeedForwardNet::Logistic(float netInput, float scale) {
+  const double exponent = -static_cast<double>(netInput) / scale;
+  return static_cast<float>(1.0 / (1.0 + std::exp(exponent)));
+}

@@ -1,0 +1,32 @@
+#include "model/neuron_layer.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+// Checks the counts before anything is drawn, so a rejected layer leaves
+// the generator where it was.
+int32_t CheckedNeuronCount(int32_t neuronCount, int32_t inputsPerNeuron) {
+  if (neuronCount < 0) {
+    throw std::invalid_argument("NeuronLayer: neuronCount must not be negative");
+  }
+  if (inputsPerNeuron < 0) {
+    throw std::invalid_argument("NeuronLayer: inputsPerNeuron must not be negative");
+  }
+  if (inputsPerNeuron == std::numeric_limits<int32_t>::max()) {
+    throw std::invalid_argument("NeuronLayer: inputsPerNeuron + 1 does not fit in int32_t");
+  }
+  return neuronCount;
+}
+
+}  // namespace
+
+NeuronLayer::NeuronLayer(int32_t neuronCount, int32_t inputsPerNeuron)
+    : neuronCount(CheckedNeuronCount(neuronCount, inputsPerNeuron)),
+      inputsPerNeuron(inputsPerNeuron) {
+  neurons.reserve(static_cast<size_t>(neuronCount));
+  for (int32_t i = 0; i < neuronCount; ++i) {
+    neurons.emplace_back(inputsPerNeuron);
+  }
+}
