@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# Builds the Debian package of a built tree into a scratch directory, unpacks
+# it with dpkg -x and checks what a user gets: the programs, their desktop
+# entries and icons, and metadata whose Depends covers every shared library
+# the programs load. With a display, each installed program is also started
+# to check that its window is the one its desktop entry claims.
+#   package_test.sh CPACK BUILD_DIR VERSION PROGRAM...
+# Failures are collected and reported together, so no errexit.
+set -u
+cpack=$1 build=$2 version=$3
+shift 3
+programs=("$@")
+
+for tool in dpkg dpkg-deb dpkg-query desktop-file-validate identify readelf ldd; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool not found"; exit 77; }
+done
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/talvo-package.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+status=0
+fail() { echo "FAIL: $*" >&2; status=1; }
+
+# The window title each program opens with, which its entry must show.
+declare -A title=([simulator]="Talvo Simulator" [viewer]="Orbelt OpenGL Demo")
+
+# ---------------------------------------------------------------- build it
+"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log"; echo "FAIL: cpack"; exit 1; }
+debs=("$scratch"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: expected one .deb, got: ${debs[*]}"; exit 1; }
+deb=${debs[0]}
+echo "built $(basename "$deb")"
+
+# ---------------------------------------------------------------- metadata
+expect_field() {
+  local got
+  got=$(dpkg-deb -f "$deb" "$1")
+  [ "$got" = "$2" ] || fail "$1 is '$got', expected '$2'"
+}
+expect_field Package talvo
+expect_field Version "$version"
+expect_field Architecture "$(dpkg --print-architecture)"
+expect_field Section science
+dpkg-deb -f "$deb" Maintainer | grep -Eq '^[^<>]+ <[^<> ]+@[^<> ]+>$' || fail "Maintainer is not 'Name <address>'"
+description=$(dpkg-deb -f "$deb" Description)
+[ "$(printf '%s\n' "$description" | wc -l)" -ge 2 ] || fail "Description has no long text"
+
+# Package names a Depends field lists (alternatives included), one a line.
+dependency_names() {
+  tr ',|' '\n\n' | sed -e 's/([^)]*)//g' -e 's/:[a-z0-9]*//' -e 's/[[:space:]]//g' | sed '/^$/d' | sort -u
+}
+depends=$(dpkg-deb -f "$deb" Depends | dependency_names)
+echo "Depends: $(dpkg-deb -f "$deb" Depends)"
+for package in libwxgtk3.2-1 libwxgtk-gl3.2-1 libglu1-mesa; do
+  grep -qx "$package" <<<"$depends" || fail "Depends lacks $package"
+done
+installed() { dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+for package in $depends; do
+  installed "$package" || fail "Depends names $package, which is not an installed package here"
+done
+
+# Everything the package's dependencies guarantee: the closure of Depends and
+# Pre-Depends over the installed packages, following only plain (non-
+# alternative) clauses, since any alternative may be the one a user lacks.
+guaranteed=$(
+  dpkg-query -W -f='${db:Status-Abbrev}\t${Package}\t${Depends}, ${Pre-Depends}\n' |
+  awk -F'\t' -v seeds="$(dpkg-deb -f "$deb" Depends)" '
+    # The plain clauses of a dependency field, as package names.
+    function plain(field, out,   n, i, clause, k) {
+      n = split(field, clause, ",")
+      k = 0
+      for (i = 1; i <= n; i++) {
+        if (clause[i] ~ /\|/) continue
+        gsub(/\([^)]*\)|:[a-z0-9]+|[[:space:]]/, "", clause[i])
+        if (clause[i] != "") out[++k] = clause[i]
+      }
+      return k
+    }
+    $1 ~ /^ii/ { deps[$2] = deps[$2] ", " $3 }
+    END {
+      top = plain(seeds, queue)
+      while (top > 0) {
+        name = queue[top--]
+        if (name in seen) continue
+        seen[name] = 1
+        print name
+        if (!(name in deps)) continue
+        n = plain(deps[name], next_names)
+        for (i = 1; i <= n; i++) queue[++top] = next_names[i]
+      }
+    }')
+is_guaranteed() { grep -qx "$1" <<<"$guaranteed"; }
+
+# ---------------------------------------------------------------- contents
+dpkg -x "$deb" "$scratch/root" || { echo "FAIL: dpkg -x"; exit 1; }
+root=$scratch/root
+expected=""
+for program in "${programs[@]}"; do
+  expected+="./usr/bin/$program"$'\n'
+  expected+="./usr/share/applications/talvo-$program.desktop"$'\n'
+  expected+="./usr/share/icons/hicolor/32x32/apps/talvo-$program.png"$'\n'
+done
+actual=$(cd "$root" && find . -type f -o -type l | sort)
+diff <(printf '%s' "$expected" | sort) <(printf '%s\n' "$actual") >"$scratch/files.diff" ||
+  { cat "$scratch/files.diff"; fail "the package holds other files than expected (< expected, > packaged)"; }
+
+# The package the file at an absolute path belongs to; with merged /usr a
+# library may be registered under /lib or /usr/lib.
+owner() {
+  local path=$1 alternative
+  case $path in /usr/*) alternative=${path#/usr} ;; *) alternative=/usr$path ;; esac
+  { dpkg -S "$path" 2>/dev/null || dpkg -S "$alternative" 2>/dev/null; } | head -1 | sed 's/[:,].*//'
+}
+
+for program in "${programs[@]}"; do
+  binary=$root/usr/bin/$program
+  [ -x "$binary" ] || { fail "usr/bin/$program is not an executable"; continue; }
+  readelf -S "$binary" | grep -q '\.symtab' && fail "usr/bin/$program is not stripped"
+  ldd "$binary" >"$scratch/ldd" 2>&1 || true
+  grep 'not found' "$scratch/ldd" && fail "usr/bin/$program needs libraries that are not found"
+  for library in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    path=$(awk -v lib="$library" '$1 == lib && $2 == "=>" { print $3 }' "$scratch/ldd")
+    package=$( [ -n "$path" ] && owner "$(readlink -f "$path")" || true)
+    if [ -z "$package" ]; then
+      fail "usr/bin/$program needs $library, which no installed package provides"
+    elif ! is_guaranteed "$package"; then
+      fail "usr/bin/$program needs $library from $package, which Depends does not bring in"
+    fi
+  done
+done
+
+# ---------------------------------------------------------------- desktop
+# The value of a key in a desktop entry (whose one group is [Desktop Entry]).
+entry() { sed -n "s/^$2=//p" "$1" | head -1; }
+
+for program in "${programs[@]}"; do
+  desktop=$root/usr/share/applications/talvo-$program.desktop
+  [ -f "$desktop" ] || continue
+  desktop-file-validate "$desktop" >"$scratch/validate" 2>&1 || fail "talvo-$program.desktop does not validate"
+  # Hints are advice (two main categories are intended); errors and warnings are not.
+  grep -E ': (error|warning):' "$scratch/validate" && fail "talvo-$program.desktop has errors or warnings"
+  [ "$(entry "$desktop" Name)" = "${title[$program]}" ] || fail "talvo-$program.desktop Name is not '${title[$program]}'"
+  [ "$(entry "$desktop" Type)" = Application ] || fail "talvo-$program.desktop is not an Application"
+  exec_name=$(entry "$desktop" Exec)
+  [ -x "$root/usr/bin/${exec_name%% *}" ] || fail "talvo-$program.desktop runs '$exec_name', which the package does not install"
+  categories=";$(entry "$desktop" Categories)"
+  for category in Education Science; do
+    [[ $categories == *";$category;"* ]] || fail "talvo-$program.desktop is not in category $category"
+  done
+  icon=$(entry "$desktop" Icon)
+  png=$root/usr/share/icons/hicolor/32x32/apps/$icon.png
+  if [ ! -f "$png" ]; then
+    fail "talvo-$program.desktop names icon '$icon', which is not in hicolor/32x32/apps"
+  else
+    [ "$(identify -format '%m %w %h' "$png")" = "PNG 32 32" ] || fail "$icon.png is not a 32x32 PNG"
+    [ "$(identify -format '%k' "$png")" -le 16 ] || fail "$icon.png has more than 16 colours"
+  fi
+done
+
+# ---------------------------------------------------------------- running
+# A desktop shell ties a window to its entry through StartupWMClass, which must
+# be the instance part of the window's WM_CLASS.
+window_class() {
+  local pid window instance=""
+  GDK_BACKEND=x11 "$1" >/dev/null 2>&1 &
+  pid=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -1) || true
+  [ -n "$window" ] && instance=$(xprop -id "$window" WM_CLASS | sed -n 's/.*= "\([^"]*\)".*/\1/p')
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  printf '%s' "$instance"
+}
+if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null && command -v xprop >/dev/null; then
+  for program in "${programs[@]}"; do
+    desktop=$root/usr/share/applications/talvo-$program.desktop
+    [ -x "$root/usr/bin/$program" ] && [ -f "$desktop" ] || continue
+    instance=$(window_class "$root/usr/bin/$program")
+    [ -n "$instance" ] || { fail "usr/bin/$program showed no window"; continue; }
+    [ "$instance" = "$(entry "$desktop" StartupWMClass)" ] ||
+      fail "usr/bin/$program's window class is '$instance', its entry says '$(entry "$desktop" StartupWMClass)'"
+  done
+else
+  echo "note: no display, so the installed programs were not started"
+fi
+
+[ $status -eq 0 ] && echo "package checks passed"
+exit $status
