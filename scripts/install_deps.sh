@@ -9,6 +9,7 @@ packages=(
   libwxgtk3.2-dev libglu1-mesa-dev
   xvfb xauth xdotool x11-utils imagemagick
   libfann-dev
+  desktop-file-utils python3
 )
 
 missing=()

@@ -12,7 +12,7 @@ esac
 "$root/scripts/install_deps.sh"
 "$root/scripts/build.sh"
 
-binary="$root/build/app/$program/$program"
+binary="$root/build/release/app/$program/$program"
 if [ ! -x "$binary" ]; then
   echo "Built the model library; the $program program is not part of this build yet."
   exit 0

@@ -8,7 +8,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/build.sh"
 
 export GDK_BACKEND=x11
-run_ctest=(ctest --test-dir "$root/build" --output-on-failure --timeout 300)
+cd "$root"
+run_ctest=(ctest --preset release)
 if [ -n "${DISPLAY:-}" ]; then
   "${run_ctest[@]}"
 else
