@@ -14,7 +14,9 @@ int32_t CheckedNeuronCount(int32_t neuronCount, int32_t inputsPerNeuron) {
   if (inputsPerNeuron < 0) {
     throw std::invalid_argument("NeuronLayer: inputsPerNeuron must not be negative");
   }
-  if (inputsPerNeuron == std::numeric_limits<int32_t>::max()) {
+  // Only neurons need inputsPerNeuron + 1 to fit; an empty layer takes any
+  // count, as the first layer of a network of zero width does.
+  if (neuronCount > 0 && inputsPerNeuron == std::numeric_limits<int32_t>::max()) {
     throw std::invalid_argument("NeuronLayer: inputsPerNeuron + 1 does not fit in int32_t");
   }
   return neuronCount;

@@ -269,6 +269,16 @@ TEST(FeedForwardNet, SetShapeRejectsBadShapesAndChangesNothing) {
   }
 }
 
+TEST(FeedForwardNet, ZeroWidthTakesTheLargestInputCount) {
+  // Width 0 leaves the first layer empty, so 2^31 - 1 inputs cost no weight:
+  // the count is 1 * 0 * 1 (middle) + 6 * (0 + 1) = 6.
+  ScriptedDraws draws({1});
+  const FeedForwardNet net(kMax, 6, 2, 0);
+  EXPECT_EQ(net.CountWeights(), 6);
+  EXPECT_EQ(draws.count(), 12u);
+  EXPECT_TRUE(net.Evaluate({1, 2}).empty());
+}
+
 TEST(FeedForwardNet, SetShapeRebuildsWithFreshDraws) {
   FeedForwardNet net;
   std::vector<int32_t> plusOnes;  // pairs (32767, 0): every weight +1

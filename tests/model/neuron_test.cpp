@@ -104,6 +104,15 @@ TEST(NeuronLayer, ZeroNeuronsDrawsNothing) {
   EXPECT_EQ(draws.count(), 0u);
 }
 
+TEST(NeuronLayer, EmptyLayerTakesAnyInputCount) {
+  // No neuron is made, so inputsPerNeuron + 1 never has to fit.
+  ScriptedDraws draws({1});
+  NeuronLayer layer(0, std::numeric_limits<int32_t>::max());
+  EXPECT_TRUE(layer.neurons.empty());
+  EXPECT_EQ(layer.inputsPerNeuron, std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(draws.count(), 0u);
+}
+
 TEST(NeuronLayer, CopyIsDeep) {
   NeuronLayer original(2, 2);
   NeuronLayer copy = original;
