@@ -1,0 +1,115 @@
+// Checks of the GUI test support itself: a helper that silently reports
+// nothing would make every GUI test that relies on it pass for nothing.
+#include <memory>
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <wx/dcclient.h>
+#include <wx/frame.h>
+#include <wx/glcanvas.h>
+#include <wx/weakref.h>
+
+#include "gl_pixels.h"
+#include "gui_test.h"
+#include "x11_windows.h"
+
+namespace {
+
+using gui_test::Pump;
+using gui_test::WaitUntil;
+
+TEST(AssertHandler, FailsTheCurrentTest) {
+  EXPECT_NONFATAL_FAILURE(wxFAIL_MSG("deliberate"), "deliberate");
+}
+
+// A frame titled uniquely, so the X lookups cannot find another test's.
+class XWindowsTest : public ::testing::Test {
+protected:
+  void TearDown() override {
+    if (frame) frame->Destroy();
+    gui_test::ProcessIdle();
+  }
+  wxWeakRef<wxFrame> frame;
+};
+
+TEST_F(XWindowsTest, FindsAFrameWhereItWasPlaced) {
+  frame = new wxFrame(nullptr, wxID_ANY, "support probe", wxPoint(210, 130), wxSize(300, 200));
+  frame->Show();
+  ASSERT_TRUE(WaitUntil([] { return gui_test::ScreenRectOf("support probe").has_value(); }));
+  // No window manager under Xvfb: the outer window is the frame itself.
+  EXPECT_EQ(gui_test::ScreenRectOf(*frame), wxRect(210, 130, 300, 200));
+  EXPECT_EQ(gui_test::CountMappedWindows("support probe"), 1);
+}
+
+TEST_F(XWindowsTest, HiddenWindowsAreNotMapped) {
+  frame = new wxFrame(nullptr, wxID_ANY, "support hidden", wxPoint(10, 10), wxSize(100, 100));
+  frame->Show();
+  ASSERT_TRUE(WaitUntil([] { return gui_test::CountMappedWindows("support hidden") == 1; }));
+  frame->Hide();
+  EXPECT_TRUE(WaitUntil([] { return gui_test::CountMappedWindows("support hidden") == 0; }));
+  EXPECT_FALSE(gui_test::ScreenRectOf("support hidden").has_value());
+}
+
+TEST_F(XWindowsTest, CloseRequestReachesTheToolkitLikeTheCloseBox) {
+  frame = new wxFrame(nullptr, wxID_ANY, "support close", wxPoint(10, 10), wxSize(100, 100));
+  bool closeEvent = false;
+  frame->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
+    closeEvent = event.CanVeto();  // the close box's request is not forced
+    event.Skip();
+  });
+  frame->Show();
+  ASSERT_TRUE(WaitUntil([] { return gui_test::CountMappedWindows("support close") == 1; }));
+  ASSERT_TRUE(gui_test::SendCloseRequest("support close"));
+  EXPECT_TRUE(WaitUntil([&] { return frame == nullptr; }));
+  EXPECT_TRUE(closeEvent);
+}
+
+// Clears to a fixed colour, nothing else.
+class ClearCanvas : public wxGLCanvas {
+public:
+  explicit ClearCanvas(wxWindow* parent)
+      : wxGLCanvas(parent, Attributes(), wxID_ANY), context(std::make_unique<wxGLContext>(this)) {
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+      wxPaintDC dc(this);
+      SetCurrent(*context);
+      glClearColor(1.0f, 0.5f, 0.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glFlush();
+      SwapBuffers();
+    });
+  }
+
+private:
+  static wxGLAttributes Attributes() {
+    wxGLAttributes a;
+    a.PlatformDefaults().RGBA().DoubleBuffer().EndList();
+    return a;
+  }
+  std::unique_ptr<wxGLContext> context;
+};
+
+TEST_F(XWindowsTest, CapturesTheFrameBeforeTheSwapAndReadsTheScreenAfterIt) {
+  frame = new wxFrame(nullptr, wxID_ANY, "support pixels", wxPoint(0, 0), wxSize(64, 48));
+  auto* canvas = new gui_test::CapturingCanvas<ClearCanvas>(frame);
+  frame->Show();
+  ASSERT_TRUE(WaitUntil([&] { return canvas->frames > 0; }));
+  const gui_test::Image& back = canvas->lastFrame;
+  ASSERT_EQ(back.width(), 64);
+  ASSERT_EQ(back.height(), 48);
+  // 0.5 in 8 bits rounds to 128 (127.5 to nearest).
+  for (const auto& [x, y] : {std::pair{0, 0}, {63, 47}, {30, 20}}) {
+    SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+    EXPECT_EQ(back.At(x, y).r, 255);
+    EXPECT_EQ(back.At(x, y).g, 128);
+    EXPECT_EQ(back.At(x, y).b, 0);
+  }
+  EXPECT_EQ(canvas->lastView.viewport, (std::array<GLint, 4>{0, 0, 64, 48}));
+  Pump();
+  const gui_test::Image screen = gui_test::ReadScreen(*canvas);
+  ASSERT_EQ(screen.width(), 64);
+  EXPECT_EQ(screen.At(30, 20).r, 255);
+  EXPECT_EQ(screen.At(30, 20).g, 128);
+  EXPECT_EQ(screen.At(30, 20).b, 0);
+}
+
+}  // namespace
