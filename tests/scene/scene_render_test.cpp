@@ -171,6 +171,8 @@ struct OutOfViewCase {
   float dollyZ;
 };
 
+void PrintTo(const OutOfViewCase& c, std::ostream* os) { *os << c.name; }
+
 class OutOfView : public SceneFixture, public ::testing::WithParamInterface<OutOfViewCase> {};
 
 // Nothing limits the dolly: the scene leaves the frustum either way.
