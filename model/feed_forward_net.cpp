@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "model/forward_pass.h"
+
 namespace {
 
 constexpr int64_t kMaxCount = std::numeric_limits<int32_t>::max();
@@ -44,21 +46,6 @@ void ValidateShape(int32_t in, int32_t out, int32_t hidden, int32_t width) {
     throw std::invalid_argument(
         "FeedForwardNet: the shape's weight count does not fit in int32_t");
   }
-}
-
-// One neuron's output over `inputs`, by the rule in the header.
-float EvaluateNeuron(const Neuron& neuron, const std::vector<float>& inputs) {
-  const int32_t last = neuron.weightCount - 1;
-  const float* w = neuron.weights.data();
-  float sum = 0.0f;
-  for (int32_t k = 0; k < last; ++k) {
-    sum = static_cast<float>(static_cast<double>(sum) +
-                             static_cast<double>(w[k]) *
-                                 static_cast<double>(inputs[k]));
-  }
-  sum = static_cast<float>(static_cast<double>(sum) +
-                           static_cast<double>(w[last]) * -1.0);
-  return FeedForwardNet::Logistic(sum, 1.0f);
 }
 
 }  // namespace
@@ -140,18 +127,7 @@ int32_t FeedForwardNet::CountWeights() const {
 
 std::vector<float> FeedForwardNet::Evaluate(
     const std::vector<float>& inputs) const {
-  if (inputs.size() != static_cast<size_t>(inputCount)) return {};
-  std::vector<float> current = inputs;
-  std::vector<float> outputs;
-  for (int32_t i = 0; i <= hiddenLayerCount; ++i) {
-    if (i > 0) std::swap(current, outputs);
-    const NeuronLayer& layer = layers[i];
-    outputs.clear();
-    for (int32_t n = 0; n < layer.neuronCount; ++n) {
-      outputs.push_back(EvaluateNeuron(layer.neurons[n], current));
-    }
-  }
-  return outputs;
+  return ForwardPass(ActiveKernelIsa()).Run(*this, inputs);
 }
 
 float FeedForwardNet::Logistic(float netInput, float scale) {

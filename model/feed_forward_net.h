@@ -52,8 +52,22 @@ public:
   int32_t CountWeights() const;
 
   // The outputs of the last layer for `inputs`, or an empty array when
-  // inputs does not hold exactly inputCount values.
+  // inputs does not hold exactly inputCount values. Reads the weights as
+  // they are at the call, including any written straight into the public
+  // fields, and touches no shared state: networks may be evaluated on
+  // several threads at once, each network read by any number of threads
+  // while no thread changes it. Runs AVX-512 or AVX2 vectors when the
+  // processor has them, with the same bits as plain code (see
+  // evaluate_kernels.cpp).
   std::vector<float> Evaluate(const std::vector<float>& inputs) const;
+
+  // Evaluate for every row of `inputs`: one output array per row, in row
+  // order, each bit for bit what Evaluate returns for that row (empty for a
+  // row of the wrong length). Large batches are split into contiguous runs
+  // of rows, one per processor core, each on a thread of its own; the call
+  // returns when all are done. The network must not change meanwhile.
+  std::vector<std::vector<float>> EvaluateBatch(
+      const std::vector<std::vector<float>>& inputs) const;
 
   // 1 / (1 + exp(-netInput / scale)), in double with the C library's exp,
   // rounded to float.

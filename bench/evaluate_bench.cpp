@@ -1,0 +1,289 @@
+// FeedForwardNet against FANN on the same shapes, weights and inputs:
+// single evaluations, construction, and batches of 10,000 inputs. After the
+// usual Google Benchmark output it prints a table of ns per evaluation, ns
+// per weight and the speed-up over FANN, all from this one run.
+//
+// Extra flag: --kernel=plain|avx2|avx512 caps the evaluation kernel.
+#include <benchmark/benchmark.h>
+#include <floatfann.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/evaluate_kernels.h"
+#include "model/feed_forward_net.h"
+
+namespace {
+
+struct Shape {
+  int inputs, outputs, hidden, width;
+};
+
+constexpr Shape kShapes[] = {
+    {2, 2, 2, 3}, {16, 4, 2, 32}, {64, 10, 2, 256}, {256, 10, 3, 512}};
+// Batches on the widest shape would take seconds per iteration.
+constexpr int kBatchShapes = 3;
+constexpr size_t kBatchRows = 10000;
+// Single evaluations cycle through this many distinct inputs.
+constexpr size_t kInputPool = 64;
+
+std::string ShapeName(const Shape& s) {
+  return std::to_string(s.inputs) + "x" + std::to_string(s.outputs) + "x" +
+         std::to_string(s.hidden) + "x" + std::to_string(s.width);
+}
+
+struct FannDeleter {
+  void operator()(fann* ann) const { fann_destroy(ann); }
+};
+using FannPtr = std::unique_ptr<fann, FannDeleter>;
+
+FannPtr MakeFann(const Shape& s) {
+  std::vector<unsigned> sizes{static_cast<unsigned>(s.inputs)};
+  sizes.insert(sizes.end(), static_cast<size_t>(s.hidden),
+               static_cast<unsigned>(s.width));
+  sizes.push_back(static_cast<unsigned>(s.outputs));
+  FannPtr ann(fann_create_standard_array(static_cast<unsigned>(sizes.size()),
+                                         sizes.data()));
+  // FANN's sigmoid at its default steepness 0.5 is 1 / (1 + exp(-sum)).
+  fann_set_activation_function_hidden(ann.get(), FANN_SIGMOID);
+  fann_set_activation_function_output(ann.get(), FANN_SIGMOID);
+  return ann;
+}
+
+// Gives FANN the network's weights. FANN keeps them in one array in the
+// same order (layer, neuron, source, bias last); its bias neuron sends +1
+// where ours sends -1, so bias weights change sign. (Written straight into
+// that array: fann_set_weight_array searches per weight and would take
+// minutes on the wide shapes.)
+void CopyWeights(const FeedForwardNet& net, fann* ann) {
+  fann_type* out = ann->weights;
+  for (const NeuronLayer& layer : net.layers) {
+    for (const Neuron& neuron : layer.neurons) {
+      for (int32_t k = 0; k < neuron.weightCount; ++k) {
+        const bool bias = k + 1 == neuron.weightCount;
+        *out++ = bias ? -neuron.weights[k] : neuron.weights[k];
+      }
+    }
+  }
+}
+
+std::vector<std::vector<float>> RandomInputs(const Shape& s, size_t rows) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+  std::vector<std::vector<float>> inputs(rows);
+  for (auto& row : inputs) {
+    row.resize(static_cast<size_t>(s.inputs));
+    for (float& x : row) x = value(rng);
+  }
+  return inputs;
+}
+
+// One shape's networks and inputs, shared by its benchmarks.
+struct Case {
+  explicit Case(const Shape& s)
+      : net(s.inputs, s.outputs, s.hidden, s.width), ann(MakeFann(s)),
+        inputs(RandomInputs(s, kInputPool)) {
+    CopyWeights(net, ann.get());
+  }
+  FeedForwardNet net;
+  FannPtr ann;
+  std::vector<std::vector<float>> inputs;
+};
+
+// Largest difference between the two libraries' outputs over the pool: a
+// check that both run the same network (FANN sums in float, so they differ
+// a little).
+float LargestDifference(Case& c) {
+  float largest = 0.0f;
+  for (auto& row : c.inputs) {
+    const std::vector<float> ours = c.net.Evaluate(row);
+    const float* theirs = fann_run(c.ann.get(), row.data());
+    for (size_t i = 0; i < ours.size(); ++i) {
+      largest = std::max(largest, std::abs(ours[i] - theirs[i]));
+    }
+  }
+  return largest;
+}
+
+void SetWeightCounters(benchmark::State& state, const FeedForwardNet& net) {
+  state.counters["weights"] = net.CountWeights();
+  state.counters["ns/weight"] = benchmark::Counter(
+      net.CountWeights() * 1e-9,
+      benchmark::Counter::kIsIterationInvariantRate |
+          benchmark::Counter::kInvert);
+}
+
+void EvaluateOurs(benchmark::State& state, Case* c) {
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(c->net.Evaluate(c->inputs[i++ % kInputPool]));
+  }
+  SetWeightCounters(state, c->net);
+}
+
+void EvaluateFann(benchmark::State& state, Case* c) {
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        fann_run(c->ann.get(), c->inputs[i++ % kInputPool].data()));
+    benchmark::ClobberMemory();
+  }
+  SetWeightCounters(state, c->net);
+}
+
+void ConstructOurs(benchmark::State& state, Shape s) {
+  for (auto _ : state) {
+    FeedForwardNet net(s.inputs, s.outputs, s.hidden, s.width);
+    benchmark::DoNotOptimize(net.layers.data());
+  }
+}
+
+void ConstructFann(benchmark::State& state, Shape s) {
+  for (auto _ : state) benchmark::DoNotOptimize(MakeFann(s).get());
+}
+
+void BatchOurs(benchmark::State& state, Case* c,
+               const std::vector<std::vector<float>>* rows) {
+  for (auto _ : state) benchmark::DoNotOptimize(c->net.EvaluateBatch(*rows));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows->size()));
+}
+
+void BatchFann(benchmark::State& state, Case* c,
+               std::vector<std::vector<float>>* rows) {
+  for (auto _ : state) {
+    for (auto& row : *rows) {
+      benchmark::DoNotOptimize(fann_run(c->ann.get(), row.data()));
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows->size()));
+}
+
+// Console output as usual, plus each benchmark's time per iteration in ns
+// (the median when repetitions are asked for).
+class TimeRecorder : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool median =
+          run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Iteration || median) {
+        nanoseconds[run.run_name.str()] =
+            run.GetAdjustedRealTime() * 1e9 /
+            benchmark::GetTimeUnitMultiplier(run.time_unit);
+      }
+    }
+  }
+  std::map<std::string, double> nanoseconds;
+};
+
+void PrintRow(const TimeRecorder& r, const std::string& what,
+              const std::string& ours, const std::string& theirs,
+              double weights) {
+  const auto a = r.nanoseconds.find(ours), b = r.nanoseconds.find(theirs);
+  if (a == r.nanoseconds.end() || b == r.nanoseconds.end()) return;
+  std::printf("| %-26s | %12.1f | %12.1f | %9.4f | %9.4f | %6.2fx |\n",
+              what.c_str(), a->second, b->second, a->second / weights,
+              b->second / weights, b->second / a->second);
+}
+
+// weights[i]: the weight count of kShapes[i].
+void PrintSummary(const TimeRecorder& r, const std::vector<double>& weights) {
+  std::printf("\n| %-26s | %12s | %12s | %9s | %9s | %7s |\n", "benchmark (shape)",
+              "talvo ns", "fann ns", "talvo ns/w", "fann ns/w", "speedup");
+  std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(28, '-').c_str(),
+              std::string(14, '-').c_str(), std::string(14, '-').c_str(),
+              std::string(11, '-').c_str(), std::string(11, '-').c_str(),
+              std::string(9, '-').c_str());
+  const char* kinds[][3] = {{"Evaluate", "evaluate/talvo/", "evaluate/fann/"},
+                            {"Construct", "construct/talvo/", "construct/fann/"},
+                            {"Batch 10k", "batch/talvo/", "batch/fann/"}};
+  for (const auto& kind : kinds) {
+    for (size_t i = 0; i < weights.size(); ++i) {
+      const std::string name = ShapeName(kShapes[i]);
+      const double rows = kind[0][0] == 'B' ? kBatchRows : 1;
+      PrintRow(r, std::string(kind[0]) + " " + name, kind[1] + name,
+               kind[2] + name, weights[i] * rows);
+    }
+  }
+}
+
+const char* IsaName(KernelIsa isa) {
+  switch (isa) {
+    case KernelIsa::kAvx512: return "avx512";
+    case KernelIsa::kAvx2: return "avx2";
+    default: return "plain";
+  }
+}
+
+// Takes --kernel=NAME out of argv; returns false on an unknown name.
+bool TakeKernelFlag(int& argc, char** argv, KernelIsa& isa) {
+  int kept = 1;
+  bool ok = true;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strncmp(arg, "--kernel=", 9) != 0) {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    const std::string name = arg + 9;
+    if (name == "plain") isa = KernelIsa::kPlain;
+    else if (name == "avx2") isa = KernelIsa::kAvx2;
+    else if (name == "avx512") isa = KernelIsa::kAvx512;
+    else ok = false;
+  }
+  argc = kept;
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  KernelIsa limit = KernelIsa::kAvx512;
+  if (!TakeKernelFlag(argc, argv, limit)) {
+    std::fprintf(stderr, "--kernel takes plain, avx2 or avx512\n");
+    return 2;
+  }
+  const ScopedKernelIsaLimit isaLimit(limit);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  benchmark::AddCustomContext("talvo kernel", IsaName(ActiveKernelIsa()));
+
+  std::vector<std::unique_ptr<Case>> cases;
+  std::vector<double> weights;
+  std::vector<std::vector<std::vector<float>>> batches(kBatchShapes);
+  for (int i = 0; i < 4; ++i) {
+    const Shape& s = kShapes[i];
+    cases.push_back(std::make_unique<Case>(s));
+    Case* c = cases.back().get();
+    weights.push_back(c->net.CountWeights());
+    const std::string name = ShapeName(s);
+    std::printf("%s: largest |talvo - fann| output difference %.3g\n",
+                name.c_str(), LargestDifference(*c));
+    benchmark::RegisterBenchmark(("evaluate/talvo/" + name).c_str(), EvaluateOurs, c);
+    benchmark::RegisterBenchmark(("evaluate/fann/" + name).c_str(), EvaluateFann, c);
+    benchmark::RegisterBenchmark(("construct/talvo/" + name).c_str(), ConstructOurs, s);
+    benchmark::RegisterBenchmark(("construct/fann/" + name).c_str(), ConstructFann, s);
+    if (i >= kBatchShapes) continue;
+    batches[i] = RandomInputs(s, kBatchRows);
+    benchmark::RegisterBenchmark(("batch/talvo/" + name).c_str(), BatchOurs, c, &batches[i])
+        ->Unit(benchmark::kMicrosecond)->UseRealTime();
+    benchmark::RegisterBenchmark(("batch/fann/" + name).c_str(), BatchFann, c, &batches[i])
+        ->Unit(benchmark::kMicrosecond)->UseRealTime();
+  }
+
+  TimeRecorder recorder;
+  benchmark::RunSpecifiedBenchmarks(&recorder);
+  PrintSummary(recorder, weights);
+  benchmark::Shutdown();
+  return 0;
+}

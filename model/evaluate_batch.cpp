@@ -1,0 +1,78 @@
+// FeedForwardNet::EvaluateBatch: rows split over the processor's cores.
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "model/feed_forward_net.h"
+#include "model/forward_pass.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<float>>;
+
+// Starting a thread costs some tens of microseconds; below this many weight
+// terms per thread a batch is quicker on fewer threads.
+constexpr int64_t kMinTermsPerThread = int64_t{1} << 18;
+
+// Rough cost of one row, in weight terms: a logistic costs about as much as
+// a dozen or two terms.
+int64_t TermsPerRow(const FeedForwardNet& net) {
+  int64_t terms = 0;
+  for (int32_t i = 0; i <= net.hiddenLayerCount; ++i) {
+    const NeuronLayer& layer = net.layers[i];
+    terms += int64_t{layer.neuronCount} * (layer.inputsPerNeuron + 1 + 16);
+  }
+  return terms;
+}
+
+size_t ThreadsFor(size_t rows, int64_t termsPerRow) {
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const int64_t terms = static_cast<int64_t>(rows) * termsPerRow;
+  const auto byWork = static_cast<size_t>(terms / kMinTermsPerThread);
+  return std::max<size_t>(1, std::min({cores, rows, byWork}));
+}
+
+// Rows [begin, end) of the batch into the matching rows of `outputs`.
+void RunRows(const FeedForwardNet& net, KernelIsa isa, const Rows& inputs,
+             size_t begin, size_t end, Rows& outputs) {
+  ForwardPass pass(isa);
+  for (size_t r = begin; r < end; ++r) outputs[r] = pass.Run(net, inputs[r]);
+}
+
+}  // namespace
+
+Rows FeedForwardNet::EvaluateBatch(const Rows& inputs) const {
+  Rows outputs(inputs.size());
+  const KernelIsa isa = ActiveKernelIsa();
+  const size_t threads = ThreadsFor(inputs.size(), TermsPerRow(*this));
+  std::vector<std::thread> workers;
+  std::vector<std::exception_ptr> failures(threads);
+  for (size_t t = 0; t < threads; ++t) {
+    const size_t begin = inputs.size() * t / threads;
+    const size_t end = inputs.size() * (t + 1) / threads;
+    auto work = [&, t, begin, end] {
+      try {
+        RunRows(*this, isa, inputs, begin, end, outputs);
+      } catch (...) {
+        failures[t] = std::current_exception();
+      }
+    };
+    if (t + 1 == threads) {
+      work();  // the calling thread takes the last run itself
+      continue;
+    }
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      work();  // no thread to be had: do this run here instead
+    }
+  }
+  for (std::thread& worker : workers) worker.join();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  return outputs;
+}
