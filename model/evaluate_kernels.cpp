@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #if (defined(__x86_64__) || defined(__i386__)) && \
     (defined(__GNUC__) || defined(__clang__))
@@ -44,19 +45,48 @@ namespace {
 // The widest kernel evaluations may use; lowered only by the test hook.
 std::atomic<KernelIsa> isaLimit{KernelIsa::kAvx512};
 
-// The rule itself, one neuron after another.
-void PlainSums(const NeuronLayer& layer, const double* x, int32_t n,
-               float* sums) {
-  for (int32_t i = 0; i < layer.neuronCount; ++i) {
-    const float* w = layer.neurons[i].weights.data();
-    float sum = 0.0f;
-    for (int32_t k = 0; k < n; ++k) {
-      sum = static_cast<float>(static_cast<double>(sum) +
-                               static_cast<double>(w[k]) * x[k]);
-    }
-    sums[i] = static_cast<float>(static_cast<double>(sum) +
-                                 static_cast<double>(w[n]) * -1.0);
+// The rule for one neuron.
+float PlainSum(const float* w, const double* x, int32_t n) {
+  float sum = 0.0f;
+  for (int32_t k = 0; k < n; ++k) {
+    sum = static_cast<float>(static_cast<double>(sum) +
+                             static_cast<double>(w[k]) * x[k]);
   }
+  return static_cast<float>(static_cast<double>(sum) +
+                            static_cast<double>(w[n]) * -1.0);
+}
+
+// Logistic(s, 1.0f) is 1 / (1 + exp(-s / 1.0)), and -s / 1.0 is -s
+// exactly. The exponential is the C library's, one call per neuron.
+double PlainLogistic(float sum) {
+  return static_cast<float>(1.0 / (1.0 + std::exp(-static_cast<double>(sum))));
+}
+
+// A whole layer one neuron at a time, each output as soon as its sum.
+void PlainLayer(const NeuronLayer& layer, const double* x, int32_t n,
+                double* out) {
+  for (int32_t i = 0; i < layer.neuronCount; ++i) {
+    out[i] = PlainLogistic(PlainSum(layer.neurons[i].weights.data(), x, n));
+  }
+}
+
+// The exponentials of a layer's logistics, e[i] = exp(-sums[i]).
+void Exponentials(const float* sums, int32_t count, double* e) {
+  for (int32_t i = 0; i < count; ++i) e[i] = std::exp(-static_cast<double>(sums[i]));
+}
+
+// The logistics' last steps, 1 / (1 + e) rounded to float, from e in place:
+// plain IEEE arithmetic, the same bits in any lane.
+void PlainReciprocals(double* e, int32_t begin, int32_t count) {
+  for (int32_t i = begin; i < count; ++i) {
+    e[i] = static_cast<float>(1.0 / (1.0 + e[i]));
+  }
+}
+
+// A small layer is quicker one neuron at a time than in vector lanes that
+// mostly idle.
+bool WorthVectors(const NeuronLayer& layer, int32_t n) {
+  return layer.neuronCount >= 3 && int64_t{layer.neuronCount} * (n + 1) >= 64;
 }
 
 KernelIsa DetectIsa() {
@@ -80,24 +110,27 @@ constexpr int kChunk = kLanes * kMaxGroups;
 
 // Weights k .. k+7 of the eight neurons w[0..7], transposed: col[j] holds
 // weight k + j of neuron 0 in lane 0, of neuron 1 in lane 1, and so on.
+// Each 128-bit half is loaded from its own neuron (neurons 0-3 low, 4-7
+// high), so two rounds of in-lane shuffles finish the transpose.
 TALVO_AVX2 inline void LoadTransposed(const float* const* w, int32_t k,
                                       __m256 col[kLanes]) {
   __m256 r[kLanes];
-  for (int i = 0; i < kLanes; ++i) r[i] = _mm256_loadu_ps(w[i] + k);
-  __m256 t[kLanes];
-  for (int i = 0; i < kLanes; i += 2) {
-    t[i] = _mm256_unpacklo_ps(r[i], r[i + 1]);
-    t[i + 1] = _mm256_unpackhi_ps(r[i], r[i + 1]);
+  for (int i = 0; i < 4; ++i) {
+    for (int h = 0; h < 2; ++h) {
+      const __m128 low = _mm_loadu_ps(w[i] + k + 4 * h);
+      const __m128 high = _mm_loadu_ps(w[i + 4] + k + 4 * h);
+      r[i + 4 * h] = _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+    }
   }
-  for (int i = 0; i < kLanes; i += 4) {
-    r[i] = _mm256_shuffle_ps(t[i], t[i + 2], 0x44);
-    r[i + 1] = _mm256_shuffle_ps(t[i], t[i + 2], 0xEE);
-    r[i + 2] = _mm256_shuffle_ps(t[i + 1], t[i + 3], 0x44);
-    r[i + 3] = _mm256_shuffle_ps(t[i + 1], t[i + 3], 0xEE);
-  }
-  for (int j = 0; j < 4; ++j) {
-    col[j] = _mm256_permute2f128_ps(r[j], r[j + 4], 0x20);
-    col[j + 4] = _mm256_permute2f128_ps(r[j], r[j + 4], 0x31);
+  for (int h = 0; h < kLanes; h += 4) {
+    const __m256 t0 = _mm256_unpacklo_ps(r[h], r[h + 1]);
+    const __m256 t1 = _mm256_unpackhi_ps(r[h], r[h + 1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[h + 2], r[h + 3]);
+    const __m256 t3 = _mm256_unpackhi_ps(r[h + 2], r[h + 3]);
+    col[h] = _mm256_shuffle_ps(t0, t2, 0x44);
+    col[h + 1] = _mm256_shuffle_ps(t0, t2, 0xEE);
+    col[h + 2] = _mm256_shuffle_ps(t1, t3, 0x44);
+    col[h + 3] = _mm256_shuffle_ps(t1, t3, 0xEE);
   }
 }
 
@@ -128,10 +161,10 @@ TALVO_AVX2 void Avx2Groups(const float* const* w, const double* x, int32_t n,
   for (int g = 0; g < G; ++g) s[g][0] = s[g][1] = _mm_setzero_ps();
   int32_t k = 0;
   for (; k + kLanes <= n; k += kLanes) {
-    for (int g = 0; g < G; ++g) {
-      __m256 col[kLanes];
-      LoadTransposed(w + g * kLanes, k, col);
-      for (int j = 0; j < kLanes; ++j) Avx2Term8(s[g], col[j], x[k + j]);
+    __m256 col[G][kLanes];
+    for (int g = 0; g < G; ++g) LoadTransposed(w + g * kLanes, k, col[g]);
+    for (int j = 0; j < kLanes; ++j) {
+      for (int g = 0; g < G; ++g) Avx2Term8(s[g], col[g][j], x[k + j]);
     }
   }
   for (; k < n; ++k) {
@@ -164,10 +197,10 @@ TALVO_AVX512 void Avx512Groups(const float* const* w, const double* x,
   for (int g = 0; g < G; ++g) s[g] = _mm256_setzero_ps();
   int32_t k = 0;
   for (; k + kLanes <= n; k += kLanes) {
-    for (int g = 0; g < G; ++g) {
-      __m256 col[kLanes];
-      LoadTransposed(w + g * kLanes, k, col);
-      for (int j = 0; j < kLanes; ++j) s[g] = Avx512Term(s[g], col[j], x[k + j]);
+    __m256 col[G][kLanes];
+    for (int g = 0; g < G; ++g) LoadTransposed(w + g * kLanes, k, col[g]);
+    for (int j = 0; j < kLanes; ++j) {
+      for (int g = 0; g < G; ++g) s[g] = Avx512Term(s[g], col[g][j], x[k + j]);
     }
   }
   for (; k < n; ++k) {
@@ -177,6 +210,28 @@ TALVO_AVX512 void Avx512Groups(const float* const* w, const double* x,
     s[g] = Avx512Term(s[g], LoadColumn(w + g * kLanes, n), -1.0);  // the bias
     _mm256_storeu_ps(sums + g * kLanes, s[g]);
   }
+}
+
+// PlainReciprocals, four lanes at a time.
+TALVO_AVX2 void Avx2Reciprocals(double* e, int32_t count) {
+  const __m256d one = _mm256_set1_pd(1.0);
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m256d r = _mm256_div_pd(one, _mm256_add_pd(one, _mm256_loadu_pd(e + i)));
+    _mm256_storeu_pd(e + i, _mm256_cvtps_pd(_mm256_cvtpd_ps(r)));
+  }
+  PlainReciprocals(e, i, count);
+}
+
+// PlainReciprocals, eight lanes at a time.
+TALVO_AVX512 void Avx512Reciprocals(double* e, int32_t count) {
+  const __m512d one = _mm512_set1_pd(1.0);
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m512d r = _mm512_div_pd(one, _mm512_add_pd(one, _mm512_loadu_pd(e + i)));
+    _mm512_storeu_pd(e + i, Widen(Narrow(r)));
+  }
+  PlainReciprocals(e, i, count);
 }
 
 // A kernel for a chunk of 1 .. kMaxGroups groups, indexed by group count.
@@ -224,18 +279,19 @@ KernelIsa ActiveKernelIsa() {
   return std::min(SupportedKernelIsa(), isaLimit.load(std::memory_order_relaxed));
 }
 
-void ComputeLayerSums(KernelIsa isa, const NeuronLayer& layer,
-                      const double* x, int32_t inputCount, float* sums) {
-  switch (std::min(isa, SupportedKernelIsa())) {
-#if TALVO_X86_KERNELS
-    case KernelIsa::kAvx512:
-      return VectorSums(kAvx512Kernels, layer, x, inputCount, sums);
-    case KernelIsa::kAvx2:
-      return VectorSums(kAvx2Kernels, layer, x, inputCount, sums);
-#endif
-    default:
-      return PlainSums(layer, x, inputCount, sums);
+void ComputeLayer(KernelIsa isa, const NeuronLayer& layer, const double* x,
+                  int32_t inputCount, float* sums, double* out) {
+  isa = std::min(isa, SupportedKernelIsa());
+  if (isa == KernelIsa::kPlain || !WorthVectors(layer, inputCount)) {
+    return PlainLayer(layer, x, inputCount, out);
   }
+#if TALVO_X86_KERNELS
+  const bool wide = isa == KernelIsa::kAvx512;
+  VectorSums(wide ? kAvx512Kernels : kAvx2Kernels, layer, x, inputCount, sums);
+  Exponentials(sums, layer.neuronCount, out);
+  if (wide) return Avx512Reciprocals(out, layer.neuronCount);
+  return Avx2Reciprocals(out, layer.neuronCount);
+#endif
 }
 
 ScopedKernelIsaLimit::ScopedKernelIsaLimit(KernelIsa limit)

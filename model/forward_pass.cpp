@@ -1,25 +1,53 @@
 #include "model/forward_pass.h"
 
-#include <cstddef>
+#include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "model/feed_forward_net.h"
+
+namespace {
+
+// The most values any layer of the pass reads or writes.
+std::size_t WidestLayer(const FeedForwardNet& net) {
+  std::size_t widest = static_cast<std::size_t>(net.inputCount);
+  for (int32_t i = 0; i <= net.hiddenLayerCount; ++i) {
+    widest = std::max(widest, static_cast<std::size_t>(net.layers[i].neuronCount));
+  }
+  return widest;
+}
+
+}  // namespace
+
+void ForwardPass::Reserve(std::size_t size) {
+  if (size <= kInline) {
+    x = inlineX;
+    y = inlineY;
+    sums = inlineSums;
+    return;
+  }
+  if (heapX.size() < size) {
+    heapX.resize(size);
+    heapY.resize(size);
+    heapSums.resize(size);
+  }
+  x = heapX.data();
+  y = heapY.data();
+  sums = heapSums.data();
+}
 
 std::vector<float> ForwardPass::Run(const FeedForwardNet& net,
                                     const std::vector<float>& inputs) {
   if (inputs.size() != static_cast<std::size_t>(net.inputCount)) return {};
-  activations.assign(inputs.begin(), inputs.end());
+  Reserve(WidestLayer(net));
+  std::copy(inputs.begin(), inputs.end(), x);
+  int32_t width = net.inputCount;
   for (int32_t i = 0; i <= net.hiddenLayerCount; ++i) {
     const NeuronLayer& layer = net.layers[i];
-    const auto width = static_cast<std::size_t>(layer.neuronCount);
-    sums.resize(width);
-    ComputeLayerSums(isa, layer, activations.data(),
-                     static_cast<int32_t>(activations.size()), sums.data());
-    // The layer's outputs are floats; as doubles they are the next layer's
-    // inputs, widened exactly.
-    activations.resize(width);
-    for (std::size_t n = 0; n < width; ++n) {
-      activations[n] = FeedForwardNet::Logistic(sums[n], 1.0f);
-    }
+    ComputeLayer(isa, layer, x, width, sums, y);
+    std::swap(x, y);
+    width = layer.neuronCount;
   }
-  return std::vector<float>(activations.begin(), activations.end());
+  // The activations are floats held as doubles: narrowing is exact.
+  return std::vector<float>(x, x + width);
 }

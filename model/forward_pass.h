@@ -1,19 +1,24 @@
 #ifndef TALVO_MODEL_FORWARD_PASS_H
 #define TALVO_MODEL_FORWARD_PASS_H
 
+#include <cstddef>
 #include <vector>
 
 #include "model/evaluate_kernels.h"
 
 class FeedForwardNet;
 
-// Working storage for forward passes on one thread: the activations of the
-// layer being read, widened to double once for all its neurons, and the
-// sums of the layer being computed. Reused from pass to pass, so a batch
-// allocates little beyond its outputs.
+// Working storage for forward passes on one thread: the activations a layer
+// reads, widened to double once for all its neurons, the activations it
+// writes, and its sums. Small networks fit in the object
+// itself; larger ones use heap buffers that later passes reuse, so a pass
+// allocates nothing but its result.
 class ForwardPass {
 public:
   explicit ForwardPass(KernelIsa isa) : isa(isa) {}
+  // The buffer pointers may point into the object itself.
+  ForwardPass(const ForwardPass&) = delete;
+  ForwardPass& operator=(const ForwardPass&) = delete;
 
   // What FeedForwardNet::Evaluate(inputs) returns: the last layer's
   // outputs, or an empty array when inputs does not hold inputCount values.
@@ -21,9 +26,21 @@ public:
                          const std::vector<float>& inputs);
 
 private:
+  static constexpr std::size_t kInline = 64;
+
+  // Points x, y and sums at room for `size` values each.
+  void Reserve(std::size_t size);
+
   KernelIsa isa;
-  std::vector<double> activations;
-  std::vector<float> sums;
+  double* x = nullptr;  // the activations a layer reads
+  double* y = nullptr;  // the activations it writes
+  float* sums = nullptr;
+  double inlineX[kInline];
+  double inlineY[kInline];
+  float inlineSums[kInline];
+  std::vector<double> heapX;
+  std::vector<double> heapY;
+  std::vector<float> heapSums;
 };
 
 #endif
