@@ -5,10 +5,10 @@
 
 #include "model/neuron_layer.h"
 
-// The inner loops of FeedForwardNet::Evaluate: the bias-adjusted sums of one
-// layer, computed by the rule in feed_forward_net.h, and their logistics;
-// in plain code or with AVX2 or AVX-512 vectors, whichever the processor
-// has. Every kernel gives the same bits; only the speed differs.
+// The inner loop of FeedForwardNet::Evaluate, one layer at a time, in plain
+// code or with AVX2 or AVX-512 vectors, whichever the processor has. Every
+// kernel gives the same bits as the rule in feed_forward_net.h; only the
+// speed differs (see evaluate_x86.cpp).
 
 // Instruction sets a kernel can be built for, narrowest first.
 enum class KernelIsa { kPlain, kAvx2, kAvx512 };
@@ -21,18 +21,17 @@ KernelIsa SupportedKernelIsa();
 KernelIsa ActiveKernelIsa();
 
 // The outputs of one layer: for each of its first layer.neuronCount
-// neurons, FeedForwardNet::Logistic(sum, 1.0f) of its sum over the
-// inputCount inputs x (float activations widened to double), bias
-// included, widened to double and written to out[0 .. neuronCount). Each
-// neuron must hold inputCount + 1 weights; `sums` is room for neuronCount
-// floats; out must not overlap x. An isa above SupportedKernelIsa() runs
-// the widest supported kernel.
-void ComputeLayer(KernelIsa isa, const NeuronLayer& layer, const double* x,
-                  int32_t inputCount, float* sums, double* out);
+// neurons, Logistic(sum, 1.0f) of its sum over the inputCount activations
+// x, bias included, written to out[0 .. neuronCount). Each neuron must hold
+// inputCount + 1 weights; `scratch` is room for neuronCount doubles; out
+// must not overlap x. An isa above SupportedKernelIsa() runs the widest
+// supported kernel.
+void ComputeLayer(KernelIsa isa, const NeuronLayer& layer, const float* x,
+                  int32_t inputCount, double* scratch, float* out);
 
-// Test hook: while alive, evaluations use no kernel wider than `limit`.
-// Limits nest; destroying one restores the limit that was in force when it
-// was made. Meant for tests on one thread; the programs never use it.
+// Test and benchmark hook: while alive, evaluations use no kernel wider
+// than `limit`. Limits nest; destroying one restores the limit that was in
+// force when it was made. Meant for one thread; the programs never use it.
 class ScopedKernelIsaLimit {
 public:
   explicit ScopedKernelIsaLimit(KernelIsa limit);

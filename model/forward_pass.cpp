@@ -23,17 +23,17 @@ void ForwardPass::Reserve(std::size_t size) {
   if (size <= kInline) {
     x = inlineX;
     y = inlineY;
-    sums = inlineSums;
+    scratch = inlineScratch;
     return;
   }
   if (heapX.size() < size) {
     heapX.resize(size);
     heapY.resize(size);
-    heapSums.resize(size);
+    heapScratch.resize(size);
   }
   x = heapX.data();
   y = heapY.data();
-  sums = heapSums.data();
+  scratch = heapScratch.data();
 }
 
 std::vector<float> ForwardPass::Run(const FeedForwardNet& net,
@@ -44,10 +44,9 @@ std::vector<float> ForwardPass::Run(const FeedForwardNet& net,
   int32_t width = net.inputCount;
   for (int32_t i = 0; i <= net.hiddenLayerCount; ++i) {
     const NeuronLayer& layer = net.layers[i];
-    ComputeLayer(isa, layer, x, width, sums, y);
+    ComputeLayer(isa, layer, x, width, scratch, y);
     std::swap(x, y);
     width = layer.neuronCount;
   }
-  // The activations are floats held as doubles: narrowing is exact.
   return std::vector<float>(x, x + width);
 }

@@ -9,8 +9,7 @@
 class FeedForwardNet;
 
 // Working storage for forward passes on one thread: the activations a layer
-// reads, widened to double once for all its neurons, the activations it
-// writes, and its sums. Small networks fit in the object
+// reads, the activations it writes, and room for its exponentials. Small networks fit in the object
 // itself; larger ones use heap buffers that later passes reuse, so a pass
 // allocates nothing but its result.
 class ForwardPass {
@@ -28,19 +27,19 @@ public:
 private:
   static constexpr std::size_t kInline = 64;
 
-  // Points x, y and sums at room for `size` values each.
+  // Points x, y and scratch at room for `size` values each.
   void Reserve(std::size_t size);
 
   KernelIsa isa;
-  double* x = nullptr;  // the activations a layer reads
-  double* y = nullptr;  // the activations it writes
-  float* sums = nullptr;
-  double inlineX[kInline];
-  double inlineY[kInline];
-  float inlineSums[kInline];
-  std::vector<double> heapX;
-  std::vector<double> heapY;
-  std::vector<float> heapSums;
+  float* x = nullptr;  // the activations a layer reads
+  float* y = nullptr;  // the activations it writes
+  double* scratch = nullptr;
+  float inlineX[kInline];
+  float inlineY[kInline];
+  double inlineScratch[kInline];
+  std::vector<float> heapX;
+  std::vector<float> heapY;
+  std::vector<double> heapScratch;
 };
 
 #endif

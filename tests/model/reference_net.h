@@ -4,11 +4,55 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "reference_eval.h"
+
+// Values at the edges of float: signed zeros, the smallest and largest
+// subnormals, the smallest normal, huge values, the largest float,
+// infinities and NaN.
+inline std::vector<float> ReferenceSpecialValues() {
+  using limits = std::numeric_limits<float>;
+  const float v[] = {0.0f, limits::denorm_min(), limits::min() * 0.75f,
+                     limits::min(), 1e30f, limits::max(), limits::infinity(),
+                     limits::quiet_NaN()};
+  std::vector<float> values;
+  for (float x : v) {
+    values.push_back(x);
+    values.push_back(-x);
+  }
+  return values;
+}
+
+// Random floats for weights and inputs: uniform in -scale .. scale, with
+// the given share of them replaced by ReferenceSpecialValues().
+class ReferenceValues {
+public:
+  ReferenceValues(std::mt19937& rng, float scale, double specialShare)
+      : rng(rng), uniform(-scale, scale), special(specialShare),
+        specials(ReferenceSpecialValues()), pick(0, specials.size() - 1) {}
+
+  float operator()() {
+    return special(rng) ? specials[pick(rng)] : uniform(rng);
+  }
+
+  std::vector<float> Array(size_t count) {
+    std::vector<float> values(count);
+    for (float& v : values) v = (*this)();
+    return values;
+  }
+
+private:
+  std::mt19937& rng;
+  std::uniform_real_distribution<float> uniform;
+  std::bernoulli_distribution special;
+  std::vector<float> specials;
+  std::uniform_int_distribution<size_t> pick;
+};
 
 // Bit-for-bit equality of two float arrays; any NaN matches any NaN, since
 // NaN payloads are not part of the rule.

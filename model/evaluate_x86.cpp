@@ -1,0 +1,357 @@
+// AVX2 and AVX-512 kernels for FeedForwardNet::Evaluate.
+//
+// The rule fixes the order of the terms within one neuron,
+//   sum = float(double(sum) + double(w[k]) * double(x[k]))   k = 0, 1, ...
+// and nothing across neurons. So the vector kernels give every lane a
+// neuron of its own, and one vector step adds term k for eight neurons:
+//
+//   lane       0         1        ...   7
+//   sum      s[n0]     s[n1]      ...  s[n7]      float, widened to double
+//   weight   w_n0[k]   w_n1[k]    ...  w_n7[k]    float, widened to double
+//   input    x[k]      x[k]       ...  x[k]       one value, broadcast
+//
+// AVX-512 holds the eight lanes in one 512-bit vector of doubles; AVX2 holds
+// them in two 256-bit vectors of four. Lanes past a layer's last neuron
+// repeat that neuron and their sums are dropped.
+//
+// Exact kernels. Widening a float to double is exact, and so is the product
+// of two floats in double (at most 48 significant bits), so a fused
+// multiply-add in double rounds once, exactly where the rule does; the
+// narrowing to float is the rule's second rounding. Each lane thus performs
+// the scalar rule's operations in its order, under the same MXCSR rounding.
+//
+// Fast kernels, for layers too narrow to fill the converters. One term of
+// the exact chain costs three conversions and an add in sequence (some 15
+// cycles), so a narrow layer waits on it. A fast kernel instead carries each
+// sum in float with a float fused multiply-add, which rounds the exact
+// v = sum + w * x once to float (4 cycles), and beside it, off the chain,
+// computes the rule's double d = RN_double(v). Rounding v to float straight
+// or through d gives the same float unless d is a float midpoint (a tie):
+// every float and every midpoint between floats is a double, and rounding
+// to double is monotonic, so d lies on the same side of each midpoint as v
+// or on it. The kernel checks every d: no lane may hold a midpoint (the 29
+// bits below float precision reading 1000...0) or a nonzero d below the
+// smallest normal float (where the float grid is coarser and that bit test
+// does not apply). If all pass, then by induction each fast sum equals the
+// rule's, bit for bit; otherwise the exact kernel redoes the work. Infinite
+// and NaN terms stay infinite or NaN on both roads, as they must.
+//
+// Memory. Each neuron's weights live in its own array and are read at the
+// call, never copied. A kernel loads eight consecutive weights from each of
+// eight neurons and transposes that 8x8 block in registers, so that vector j
+// holds weight k + j of all eight. One exact term is a 15-cycle chain, so a
+// kernel runs up to eight groups of eight neurons side by side, term by
+// term, to keep the converters busy.
+#include "model/evaluate_x86.h"
+
+#if TALVO_X86_KERNELS
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/evaluate_rule.h"
+
+#define TALVO_AVX2 __attribute__((target("avx2,fma")))
+#define TALVO_AVX512 __attribute__((target("avx512f,avx512vl,avx2,fma")))
+// Loops over lanes and groups must unroll whatever the optimisation level,
+// so that sums stay in registers.
+#define TALVO_UNROLL _Pragma("GCC unroll 8")
+
+namespace {
+
+constexpr int kLanes = 8;      // neurons per group
+constexpr int kMaxGroups = 8;  // groups one kernel call runs side by side
+constexpr int kChunk = kLanes * kMaxGroups;
+// Chunks of at most this many groups take the fast kernel first.
+constexpr int kFastGroups = 2;
+
+// Bits of a double below float precision, the pattern they show at a float
+// midpoint, and the smallest normal float as a double.
+constexpr uint64_t kBelowFloat = 0x1FFFFFFF;
+constexpr uint64_t kMidpoint = 0x10000000;
+constexpr uint64_t kMagnitude = 0x7FFFFFFFFFFFFFFF;
+constexpr uint64_t kMinNormalFloat = 0x3810000000000000;  // 2^-126
+
+// A layer too small to fill vector lanes is quicker one neuron at a time.
+bool WorthVectors(const NeuronLayer& layer, int32_t n) {
+  return layer.neuronCount >= 3 && int64_t{layer.neuronCount} * (n + 1) >= 64;
+}
+
+// ---- One neuron at a time, fast, for small layers -------------------------
+
+// Whether the rule's double sum d is one where the fast kernel's float sum
+// may differ from the rule's: a float midpoint, or below the normal floats.
+inline bool AtRisk(double d) {
+  uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  return ((bits & kBelowFloat) == kMidpoint) |
+         ((bits & kMagnitude) - 1 < kMinNormalFloat - 1);
+}
+
+// One term of the fast chain, sum + w * x rounded once to float, with its
+// check. Values sit in the low lane; the sum never leaves its register.
+TALVO_AVX2 inline __m128 FastTerm(__m128 sum, __m128 w, __m128 x, bool& atRisk) {
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d d = _mm_fmadd_sd(_mm_cvtss_sd(zero, w), _mm_cvtss_sd(zero, x),
+                                 _mm_cvtss_sd(zero, sum));
+  atRisk |= AtRisk(_mm_cvtsd_f64(d));
+  return _mm_fmadd_ss(w, x, sum);
+}
+
+// RuleSum with the fast chain, falling back on the rule itself. The bias
+// step, sum - w, needs no check: the exact difference of two floats is
+// either exact in double or within a tiny fraction of an ulp of the larger
+// one, never on a float midpoint it does not equal.
+TALVO_AVX2 float FastSum(const float* w, const float* x, int32_t n) {
+  __m128 sum = _mm_setzero_ps();
+  bool atRisk = false;
+  for (int32_t k = 0; k < n; ++k) {
+    sum = FastTerm(sum, _mm_load_ss(w + k), _mm_load_ss(x + k), atRisk);
+  }
+  if (atRisk) return RuleSum(w, x, n);
+  return _mm_cvtss_f32(_mm_sub_ss(sum, _mm_load_ss(w + n)));
+}
+
+TALVO_AVX2 void FastScalarLayer(const NeuronLayer& layer, const float* x,
+                                int32_t n, float* out) {
+  for (int32_t i = 0; i < layer.neuronCount; ++i) {
+    out[i] = RuleLogistic(FastSum(layer.neurons[i].weights.data(), x, n));
+  }
+}
+
+// ---- Loading weights ------------------------------------------------------
+
+// Weights k .. k+7 of the eight neurons w[0..7], transposed: col[j] holds
+// weight k + j of neuron 0 in lane 0, of neuron 1 in lane 1, and so on.
+// Each 128-bit half is loaded from its own neuron (neurons 0-3 low, 4-7
+// high), so two rounds of in-lane shuffles finish the transpose.
+TALVO_AVX2 inline void LoadTransposed(const float* const* w, int32_t k,
+                                      __m256 col[kLanes]) {
+  __m256 r[kLanes];
+  TALVO_UNROLL for (int i = 0; i < 4; ++i) {
+    TALVO_UNROLL for (int h = 0; h < 2; ++h) {
+      const __m128 low = _mm_loadu_ps(w[i] + k + 4 * h);
+      const __m128 high = _mm_loadu_ps(w[i + 4] + k + 4 * h);
+      r[i + 4 * h] = _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+    }
+  }
+  TALVO_UNROLL for (int h = 0; h < kLanes; h += 4) {
+    const __m256 t0 = _mm256_unpacklo_ps(r[h], r[h + 1]);
+    const __m256 t1 = _mm256_unpackhi_ps(r[h], r[h + 1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[h + 2], r[h + 3]);
+    const __m256 t3 = _mm256_unpackhi_ps(r[h + 2], r[h + 3]);
+    col[h] = _mm256_shuffle_ps(t0, t2, 0x44);
+    col[h + 1] = _mm256_shuffle_ps(t0, t2, 0xEE);
+    col[h + 2] = _mm256_shuffle_ps(t1, t3, 0x44);
+    col[h + 3] = _mm256_shuffle_ps(t1, t3, 0xEE);
+  }
+}
+
+// Weight k of the eight neurons w[0..7], one lane each.
+TALVO_AVX2 inline __m256 LoadColumn(const float* const* w, int32_t k) {
+  return _mm256_setr_ps(w[0][k], w[1][k], w[2][k], w[3][k], w[4][k], w[5][k],
+                        w[6][k], w[7][k]);
+}
+
+// ---- AVX2: exact, two vectors of four lanes per group ---------------------
+
+// One exact term in four lanes.
+TALVO_AVX2 inline __m128 Avx2Term(__m128 sum, __m128 w, __m256d x) {
+  return _mm256_cvtpd_ps(_mm256_fmadd_pd(_mm256_cvtps_pd(w), x, _mm256_cvtps_pd(sum)));
+}
+
+// One exact term in the eight lanes of a group, kept as two halves.
+TALVO_AVX2 inline void Avx2Term8(__m128 sum[2], __m256 w, __m256d x) {
+  sum[0] = Avx2Term(sum[0], _mm256_castps256_ps128(w), x);
+  sum[1] = Avx2Term(sum[1], _mm256_extractf128_ps(w, 1), x);
+}
+
+// Sums of G groups of eight neurons, w[8g + i] being lane i of group g.
+template <int G>
+TALVO_AVX2 void Avx2Groups(const float* const* w, const float* x, int32_t n,
+                           float* sums) {
+  __m128 s[G][2];
+  TALVO_UNROLL for (int g = 0; g < G; ++g) s[g][0] = s[g][1] = _mm_setzero_ps();
+  int32_t k = 0;
+  for (; k + kLanes <= n; k += kLanes) {
+    __m256 col[G][kLanes];
+    TALVO_UNROLL for (int g = 0; g < G; ++g) LoadTransposed(w + g * kLanes, k, col[g]);
+    TALVO_UNROLL for (int j = 0; j < kLanes; ++j) {
+      const __m256d xj = _mm256_set1_pd(x[k + j]);
+      TALVO_UNROLL for (int g = 0; g < G; ++g) Avx2Term8(s[g], col[g][j], xj);
+    }
+  }
+  for (; k <= n; ++k) {  // the last few inputs, then the bias
+    const __m256d xk = _mm256_set1_pd(k < n ? x[k] : -1.0);
+    TALVO_UNROLL for (int g = 0; g < G; ++g) Avx2Term8(s[g], LoadColumn(w + g * kLanes, k), xk);
+  }
+  TALVO_UNROLL for (int g = 0; g < G; ++g) {
+    _mm_storeu_ps(sums + g * kLanes, s[g][0]);
+    _mm_storeu_ps(sums + g * kLanes + 4, s[g][1]);
+  }
+}
+
+// ---- AVX-512: exact, one vector of eight lanes per group ------------------
+
+// Widening and narrowing with every lane selected: the same instructions as
+// _mm512_cvtps_pd and _mm512_cvtpd_ps, whose GCC 12 forms warn of an
+// uninitialised operand.
+TALVO_AVX512 inline __m512d Widen(__m256 v) { return _mm512_maskz_cvtps_pd(0xFF, v); }
+TALVO_AVX512 inline __m256 Narrow(__m512d v) { return _mm512_maskz_cvtpd_ps(0xFF, v); }
+
+// One exact term in the eight lanes of a group.
+TALVO_AVX512 inline __m256 Avx512Term(__m256 sum, __m256 w, __m512d x) {
+  return Narrow(_mm512_fmadd_pd(Widen(w), x, Widen(sum)));
+}
+
+// As Avx2Groups.
+template <int G>
+TALVO_AVX512 void Avx512Groups(const float* const* w, const float* x,
+                               int32_t n, float* sums) {
+  __m256 s[G];
+  TALVO_UNROLL for (int g = 0; g < G; ++g) s[g] = _mm256_setzero_ps();
+  int32_t k = 0;
+  for (; k + kLanes <= n; k += kLanes) {
+    __m256 col[G][kLanes];
+    TALVO_UNROLL for (int g = 0; g < G; ++g) LoadTransposed(w + g * kLanes, k, col[g]);
+    TALVO_UNROLL for (int j = 0; j < kLanes; ++j) {
+      const __m512d xj = _mm512_set1_pd(x[k + j]);
+      TALVO_UNROLL for (int g = 0; g < G; ++g) s[g] = Avx512Term(s[g], col[g][j], xj);
+    }
+  }
+  for (; k <= n; ++k) {  // the last few inputs, then the bias
+    const __m512d xk = _mm512_set1_pd(k < n ? x[k] : -1.0);
+    TALVO_UNROLL for (int g = 0; g < G; ++g) s[g] = Avx512Term(s[g], LoadColumn(w + g * kLanes, k), xk);
+  }
+  TALVO_UNROLL for (int g = 0; g < G; ++g) _mm256_storeu_ps(sums + g * kLanes, s[g]);
+}
+
+// ---- AVX-512: fast, for narrow layers -------------------------------------
+
+// One fast term in the eight lanes of a group: `safe` keeps the lanes whose
+// double sum so far was never at risk (see AtRisk).
+TALVO_AVX512 inline void Avx512FastTerm(__m256& sum, __mmask8& safe, __m256 w,
+                                        __m256 xf, __m512d xd) {
+  const __m512i d = _mm512_castpd_si512(_mm512_fmadd_pd(Widen(w), xd, Widen(sum)));
+  const __m512i below = _mm512_and_si512(d, _mm512_set1_epi64(kBelowFloat));
+  safe = _mm512_mask_cmpneq_epu64_mask(safe, below, _mm512_set1_epi64(kMidpoint));
+  const __m512i magnitude = _mm512_and_si512(d, _mm512_set1_epi64(kMagnitude));
+  const __m512i less1 = _mm512_sub_epi64(magnitude, _mm512_set1_epi64(1));
+  safe = _mm512_mask_cmpge_epu64_mask(safe, less1, _mm512_set1_epi64(kMinNormalFloat - 1));
+  sum = _mm256_fmadd_ps(w, xf, sum);
+}
+
+// As Avx512Groups with the fast chain. Returns false, leaving sums
+// undefined, when some lane was at risk.
+template <int G>
+TALVO_AVX512 bool Avx512FastGroups(const float* const* w, const float* x,
+                                   int32_t n, float* sums) {
+  __m256 s[G];
+  __mmask8 safe[G];
+  TALVO_UNROLL for (int g = 0; g < G; ++g) s[g] = _mm256_setzero_ps(), safe[g] = 0xFF;
+  int32_t k = 0;
+  for (; k + kLanes <= n; k += kLanes) {
+    __m256 col[G][kLanes];
+    TALVO_UNROLL for (int g = 0; g < G; ++g) LoadTransposed(w + g * kLanes, k, col[g]);
+    TALVO_UNROLL for (int j = 0; j < kLanes; ++j) {
+      const __m256 xf = _mm256_set1_ps(x[k + j]);
+      const __m512d xd = _mm512_set1_pd(x[k + j]);
+      TALVO_UNROLL for (int g = 0; g < G; ++g) Avx512FastTerm(s[g], safe[g], col[g][j], xf, xd);
+    }
+  }
+  for (; k < n; ++k) {  // the last few inputs
+    const __m256 xf = _mm256_set1_ps(x[k]);
+    const __m512d xd = _mm512_set1_pd(x[k]);
+    TALVO_UNROLL for (int g = 0; g < G; ++g) Avx512FastTerm(s[g], safe[g], LoadColumn(w + g * kLanes, k), xf, xd);
+  }
+  bool allSafe = true;
+  TALVO_UNROLL for (int g = 0; g < G; ++g) {
+    // The bias needs no check, as in FastSum.
+    const __m256 bias = LoadColumn(w + g * kLanes, n);
+    _mm256_storeu_ps(sums + g * kLanes, _mm256_sub_ps(s[g], bias));
+    allSafe &= safe[g] == 0xFF;
+  }
+  return allSafe;
+}
+
+// ---- Chunks and layers ----------------------------------------------------
+
+// Sums of a chunk of `groups` groups (1 .. kMaxGroups), by table.
+using GroupKernel = void (*)(const float* const*, const float*, int32_t, float*);
+using FastKernel = bool (*)(const float* const*, const float*, int32_t, float*);
+
+constexpr GroupKernel kAvx2Kernels[kMaxGroups + 1] = {
+    nullptr,          Avx2Groups<1>, Avx2Groups<2>, Avx2Groups<3>,
+    Avx2Groups<4>,    Avx2Groups<5>, Avx2Groups<6>, Avx2Groups<7>,
+    Avx2Groups<8>};
+
+constexpr GroupKernel kAvx512Kernels[kMaxGroups + 1] = {
+    nullptr,          Avx512Groups<1>, Avx512Groups<2>, Avx512Groups<3>,
+    Avx512Groups<4>,  Avx512Groups<5>, Avx512Groups<6>, Avx512Groups<7>,
+    Avx512Groups<8>};
+
+constexpr FastKernel kAvx512FastKernels[kFastGroups + 1] = {
+    nullptr, Avx512FastGroups<1>, Avx512FastGroups<2>};
+
+// A layer's sums, chunk by chunk. Lanes past the layer's last neuron read
+// that neuron again, so every lane reads real weights.
+void VectorSums(bool avx512, const NeuronLayer& layer, const float* x,
+                int32_t n, float* sums) {
+  const float* w[kChunk];
+  float chunkSums[kChunk];
+  for (int32_t first = 0; first < layer.neuronCount; first += kChunk) {
+    const int32_t count = std::min(layer.neuronCount - first, kChunk);
+    const int groups = (count + kLanes - 1) / kLanes;
+    for (int i = 0; i < groups * kLanes; ++i) {
+      w[i] = layer.neurons[first + std::min(i, count - 1)].weights.data();
+    }
+    const bool fast = avx512 && groups <= kFastGroups &&
+                      kAvx512FastKernels[groups](w, x, n, chunkSums);
+    if (!fast) (avx512 ? kAvx512Kernels : kAvx2Kernels)[groups](w, x, n, chunkSums);
+    std::copy(chunkSums, chunkSums + count, sums + first);
+  }
+}
+
+// LogisticFromExp on e[begin .. count) into out.
+void PlainReciprocals(const double* e, int32_t begin, int32_t count, float* out) {
+  for (int32_t i = begin; i < count; ++i) out[i] = LogisticFromExp(e[i]);
+}
+
+// LogisticFromExp four lanes at a time: IEEE arithmetic, the same in any lane.
+TALVO_AVX2 void Avx2Reciprocals(const double* e, int32_t count, float* out) {
+  const __m256d one = _mm256_set1_pd(1.0);
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m256d r = _mm256_div_pd(one, _mm256_add_pd(one, _mm256_loadu_pd(e + i)));
+    _mm_storeu_ps(out + i, _mm256_cvtpd_ps(r));
+  }
+  PlainReciprocals(e, i, count, out);
+}
+
+// LogisticFromExp eight lanes at a time.
+TALVO_AVX512 void Avx512Reciprocals(const double* e, int32_t count, float* out) {
+  const __m512d one = _mm512_set1_pd(1.0);
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m512d r = _mm512_div_pd(one, _mm512_add_pd(one, _mm512_loadu_pd(e + i)));
+    _mm256_storeu_ps(out + i, Narrow(r));
+  }
+  PlainReciprocals(e, i, count, out);
+}
+
+}  // namespace
+
+void X86Layer(bool avx512, const NeuronLayer& layer, const float* x,
+              int32_t n, double* scratch, float* out) {
+  if (!WorthVectors(layer, n)) return FastScalarLayer(layer, x, n, out);
+  VectorSums(avx512, layer, x, n, out);
+  // The C library's exp, one call per neuron, then the rest of the logistic
+  // in vectors.
+  for (int32_t i = 0; i < layer.neuronCount; ++i) scratch[i] = LogisticExp(out[i]);
+  if (avx512) return Avx512Reciprocals(scratch, layer.neuronCount, out);
+  Avx2Reciprocals(scratch, layer.neuronCount, out);
+}
+
+#endif  // TALVO_X86_KERNELS

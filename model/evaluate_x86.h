@@ -1,0 +1,22 @@
+#ifndef TALVO_MODEL_EVALUATE_X86_H
+#define TALVO_MODEL_EVALUATE_X86_H
+
+#include <cstdint>
+
+#include "model/neuron_layer.h"
+
+// The AVX2 and AVX-512 kernels, built where the compiler can target them
+// (x86 with GCC or Clang) and run only where the processor has them.
+#if (defined(__x86_64__) || defined(__i386__)) && \
+    (defined(__GNUC__) || defined(__clang__))
+#define TALVO_X86_KERNELS 1
+
+// ComputeLayer with AVX-512 (avx512) or AVX2 and FMA (!avx512) kernels.
+void X86Layer(bool avx512, const NeuronLayer& layer, const float* x,
+              int32_t n, double* scratch, float* out);
+
+#else
+#define TALVO_X86_KERNELS 0
+#endif
+
+#endif
