@@ -3,17 +3,27 @@
 // usual Google Benchmark output it prints a table of ns per evaluation, ns
 // per weight and the speed-up over FANN, all from this one run.
 //
-// Extra flag: --kernel=plain|avx2|avx512 caps the evaluation kernel.
+// Extra flags:
+//   --kernel=plain|avx2|avx512  caps the evaluation kernel;
+//   --pin_cpu=N                 runs the single-threaded benchmarks on CPU N
+//                               alone (Linux); batches still use every core.
+// With --benchmark_repetitions the table takes each benchmark's fastest
+// repetition, the one least disturbed by other work on the machine.
 #include <benchmark/benchmark.h>
 #include <floatfann.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,6 +122,36 @@ float LargestDifference(Case& c) {
   return largest;
 }
 
+// While alive, keeps the calling thread on one CPU (when a CPU was asked
+// for and the system allows it).
+class Pinned {
+public:
+  static int cpu;  // -1: no pinning
+  Pinned() {
+#ifdef __linux__
+    if (cpu < 0 || sched_getaffinity(0, sizeof saved, &saved) != 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    pinned = sched_setaffinity(0, sizeof one, &one) == 0;
+#endif
+  }
+  ~Pinned() {
+#ifdef __linux__
+    if (pinned) sched_setaffinity(0, sizeof saved, &saved);
+#endif
+  }
+  Pinned(const Pinned&) = delete;
+  Pinned& operator=(const Pinned&) = delete;
+
+private:
+#ifdef __linux__
+  cpu_set_t saved;
+  bool pinned = false;
+#endif
+};
+int Pinned::cpu = -1;
+
 void SetWeightCounters(benchmark::State& state, const FeedForwardNet& net) {
   state.counters["weights"] = net.CountWeights();
   state.counters["ns/weight"] = benchmark::Counter(
@@ -121,6 +161,7 @@ void SetWeightCounters(benchmark::State& state, const FeedForwardNet& net) {
 }
 
 void EvaluateOurs(benchmark::State& state, Case* c) {
+  const Pinned pinned;
   size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(c->net.Evaluate(c->inputs[i++ % kInputPool]));
@@ -129,6 +170,7 @@ void EvaluateOurs(benchmark::State& state, Case* c) {
 }
 
 void EvaluateFann(benchmark::State& state, Case* c) {
+  const Pinned pinned;
   size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(
@@ -139,6 +181,7 @@ void EvaluateFann(benchmark::State& state, Case* c) {
 }
 
 void ConstructOurs(benchmark::State& state, Shape s) {
+  const Pinned pinned;
   for (auto _ : state) {
     FeedForwardNet net(s.inputs, s.outputs, s.hidden, s.width);
     benchmark::DoNotOptimize(net.layers.data());
@@ -146,6 +189,7 @@ void ConstructOurs(benchmark::State& state, Shape s) {
 }
 
 void ConstructFann(benchmark::State& state, Shape s) {
+  const Pinned pinned;
   for (auto _ : state) benchmark::DoNotOptimize(MakeFann(s).get());
 }
 
@@ -166,24 +210,28 @@ void BatchFann(benchmark::State& state, Case* c,
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows->size()));
 }
 
-// Console output as usual, plus each benchmark's time per iteration in ns
-// (the median when repetitions are asked for).
+// Console output as usual, plus each benchmark's time per iteration in ns:
+// its fastest repetition when there are several.
 class TimeRecorder : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
-      const bool median =
-          run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Iteration || median) {
-        nanoseconds[run.run_name.str()] =
-            run.GetAdjustedRealTime() * 1e9 /
-            benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const bool fastest =
+          run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+      const std::string name = run.run_name.function_name;
+      if (fastest || (run.run_type == Run::RT_Iteration && !fastestSeen.count(name))) {
+        nanoseconds[name] = run.GetAdjustedRealTime() * 1e9 /
+                            benchmark::GetTimeUnitMultiplier(run.time_unit);
       }
+      if (fastest) fastestSeen.insert(name);
     }
   }
   std::map<std::string, double> nanoseconds;
+
+private:
+  std::set<std::string> fastestSeen;
 };
 
 void PrintRow(const TimeRecorder& r, const std::string& what,
@@ -225,31 +273,40 @@ const char* IsaName(KernelIsa isa) {
   }
 }
 
-// Takes --kernel=NAME out of argv; returns false on an unknown name.
-bool TakeKernelFlag(int& argc, char** argv, KernelIsa& isa) {
+// Takes --kernel=NAME and --pin_cpu=N out of argv; false on a bad value.
+bool TakeOwnFlags(int& argc, char** argv, KernelIsa& isa) {
   int kept = 1;
   bool ok = true;
   for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (std::strncmp(arg, "--kernel=", 9) != 0) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--kernel=", 0) == 0) {
+      const std::string name = arg.substr(9);
+      if (name == "plain") isa = KernelIsa::kPlain;
+      else if (name == "avx2") isa = KernelIsa::kAvx2;
+      else if (name == "avx512") isa = KernelIsa::kAvx512;
+      else ok = false;
+    } else if (arg.rfind("--pin_cpu=", 0) == 0) {
+      Pinned::cpu = std::atoi(arg.c_str() + 10);
+    } else {
       argv[kept++] = argv[i];
-      continue;
     }
-    const std::string name = arg + 9;
-    if (name == "plain") isa = KernelIsa::kPlain;
-    else if (name == "avx2") isa = KernelIsa::kAvx2;
-    else if (name == "avx512") isa = KernelIsa::kAvx512;
-    else ok = false;
   }
   argc = kept;
   return ok;
+}
+
+// Adds the fastest repetition to the statistics of every benchmark.
+benchmark::internal::Benchmark* WithMin(benchmark::internal::Benchmark* b) {
+  return b->ComputeStatistics("min", [](const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+  });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   KernelIsa limit = KernelIsa::kAvx512;
-  if (!TakeKernelFlag(argc, argv, limit)) {
+  if (!TakeOwnFlags(argc, argv, limit)) {
     std::fprintf(stderr, "--kernel takes plain, avx2 or avx512\n");
     return 2;
   }
@@ -269,15 +326,15 @@ int main(int argc, char** argv) {
     const std::string name = ShapeName(s);
     std::printf("%s: largest |talvo - fann| output difference %.3g\n",
                 name.c_str(), LargestDifference(*c));
-    benchmark::RegisterBenchmark(("evaluate/talvo/" + name).c_str(), EvaluateOurs, c);
-    benchmark::RegisterBenchmark(("evaluate/fann/" + name).c_str(), EvaluateFann, c);
-    benchmark::RegisterBenchmark(("construct/talvo/" + name).c_str(), ConstructOurs, s);
-    benchmark::RegisterBenchmark(("construct/fann/" + name).c_str(), ConstructFann, s);
+    WithMin(benchmark::RegisterBenchmark(("evaluate/talvo/" + name).c_str(), EvaluateOurs, c));
+    WithMin(benchmark::RegisterBenchmark(("evaluate/fann/" + name).c_str(), EvaluateFann, c));
+    WithMin(benchmark::RegisterBenchmark(("construct/talvo/" + name).c_str(), ConstructOurs, s));
+    WithMin(benchmark::RegisterBenchmark(("construct/fann/" + name).c_str(), ConstructFann, s));
     if (i >= kBatchShapes) continue;
     batches[i] = RandomInputs(s, kBatchRows);
-    benchmark::RegisterBenchmark(("batch/talvo/" + name).c_str(), BatchOurs, c, &batches[i])
+    WithMin(benchmark::RegisterBenchmark(("batch/talvo/" + name).c_str(), BatchOurs, c, &batches[i]))
         ->Unit(benchmark::kMicrosecond)->UseRealTime();
-    benchmark::RegisterBenchmark(("batch/fann/" + name).c_str(), BatchFann, c, &batches[i])
+    WithMin(benchmark::RegisterBenchmark(("batch/fann/" + name).c_str(), BatchFann, c, &batches[i]))
         ->Unit(benchmark::kMicrosecond)->UseRealTime();
   }
 
