@@ -11,7 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install_deps.sh"
 "$root/scripts/build.sh"
 
-bench="$root/build/bench/evaluate_bench"
+bench="$root/build/release/bench/evaluate_bench"
 if [ ! -x "$bench" ]; then
   echo "The benchmark was not built: it needs Google Benchmark and FANN." >&2
   exit 1
