@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <wx/glcanvas.h>
 #include <wx/toplevel.h>
 
 namespace gui_test {
@@ -44,11 +45,11 @@ std::vector<unsigned char> Property(Display* d, Window w, const char* name, Atom
   return bytes;
 }
 
-bool IsOurs(Display* d, Window w) {
+bool BelongsTo(Display* d, Window w, long pid) {
   int format = 0;
-  const auto pid = Property(d, w, "_NET_WM_PID", XA_CARDINAL, &format);
-  if (format != 32 || pid.size() < sizeof(long)) return false;
-  return *reinterpret_cast<const long*>(pid.data()) == static_cast<long>(getpid());
+  const auto value = Property(d, w, "_NET_WM_PID", XA_CARDINAL, &format);
+  if (format != 32 || value.size() < sizeof(long)) return false;
+  return *reinterpret_cast<const long*>(value.data()) == pid;
 }
 
 bool HasTitle(Display* d, Window w, const std::string& title) {
@@ -57,23 +58,35 @@ bool HasTitle(Display* d, Window w, const std::string& title) {
   return format == 8 && std::string(name.begin(), name.end()) == title;
 }
 
-// The client window of ours titled `title` at or below `w`, searched a few
-// levels deep (a window manager nests clients in frames), or None.
-Window FindClient(Display* d, Window w, const std::string& title, int depth) {
-  if (IsOurs(d, w) && HasTitle(d, w, title)) return w;
-  if (depth == 0) return None;
+std::vector<Window> Children(Display* d, Window w, Window* parentOut = nullptr) {
   Window root = None;
   Window parent = None;
   Window* children = nullptr;
   unsigned int count = 0;
-  Window found = None;
+  std::vector<Window> result;
   if (XQueryTree(d, w, &root, &parent, &children, &count)) {
-    for (unsigned int i = 0; i < count && found == None; ++i) {
-      found = FindClient(d, children[i], title, depth - 1);
-    }
+    result.assign(children, children + count);
     if (children != nullptr) XFree(children);
   }
-  return found;
+  if (parentOut != nullptr) *parentOut = parent;
+  return result;
+}
+
+struct Wanted {
+  std::string title;
+  long pid;
+};
+
+// The client window of the wanted process and title at or below `w`,
+// searched a few levels deep (a window manager nests clients in frames).
+Window FindClient(Display* d, Window w, const Wanted& wanted, int depth) {
+  if (BelongsTo(d, w, wanted.pid) && HasTitle(d, w, wanted.title)) return w;
+  if (depth == 0) return None;
+  for (Window child : Children(d, w)) {
+    const Window found = FindClient(d, child, wanted, depth - 1);
+    if (found != None) return found;
+  }
+  return None;
 }
 
 struct Match {
@@ -83,47 +96,78 @@ struct Match {
 
 // Mapped matches, topmost first (XQueryTree lists the root's children in
 // stacking order, bottom first).
-std::vector<Match> MappedMatches(const wxString& title) {
+std::vector<Match> MappedMatches(const wxString& title, long pid) {
   std::vector<Match> matches;
   Display* d = TheDisplay();
   if (d == nullptr) return matches;
   XSync(d, False);
-  const std::string utf8(title.utf8_str());
-  Window root = None;
-  Window parent = None;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return matches;
-  for (unsigned int i = count; i-- > 0;) {
+  const Wanted wanted{std::string(title.utf8_str()), pid != 0 ? pid : long{getpid()}};
+  const std::vector<Window> stack = Children(d, DefaultRootWindow(d));
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(d, children[i], &attributes) ||
-        attributes.map_state != IsViewable) {
+    if (!XGetWindowAttributes(d, *it, &attributes) || attributes.map_state != IsViewable) {
       continue;
     }
-    const Window client = FindClient(d, children[i], utf8, 3);
-    if (client != None) matches.push_back({children[i], client});
+    const Window client = FindClient(d, *it, wanted, 3);
+    if (client != None) matches.push_back({*it, client});
   }
-  if (children != nullptr) XFree(children);
   return matches;
+}
+
+std::optional<wxRect> OuterRect(Window outer) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(TheDisplay(), outer, &a)) return std::nullopt;
+  // A child of the root has its position in root (screen) coordinates.
+  return wxRect(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
 }
 
 }  // namespace
 
-std::optional<wxRect> ScreenRectOf(const wxString& title) {
-  const auto matches = MappedMatches(title);
+std::optional<wxRect> ScreenRectOf(const wxString& title, long pid) {
+  const auto matches = MappedMatches(title, pid);
   if (matches.empty()) return std::nullopt;
-  XWindowAttributes a;
-  if (!XGetWindowAttributes(TheDisplay(), matches.front().outer, &a)) return std::nullopt;
-  // A child of the root has its position in root (screen) coordinates.
-  return wxRect(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
+  return OuterRect(matches.front().outer);
 }
 
 std::optional<wxRect> ScreenRectOf(const wxTopLevelWindow& window) {
   return ScreenRectOf(window.GetTitle());
 }
 
-bool SendCloseRequest(const wxString& title) {
-  const auto matches = MappedMatches(title);
+std::vector<wxRect> ScreenRectsOf(const wxString& title, long pid) {
+  std::vector<wxRect> rects;
+  for (const Match& m : MappedMatches(title, pid)) {
+    if (auto rect = OuterRect(m.outer)) rects.push_back(*rect);
+  }
+  return rects;
+}
+
+int CountMappedWindows(const wxString& title, long pid) {
+  return static_cast<int>(MappedMatches(title, pid).size());
+}
+
+std::vector<unsigned long> StackOf(const wxString& title, long pid) {
+  std::vector<unsigned long> stack;
+  for (const Match& m : MappedMatches(title, pid)) stack.push_back(m.outer);
+  return stack;
+}
+
+unsigned long OuterWindowOf(const wxGLCanvas& canvas) {
+  Display* d = TheDisplay();
+  if (d == nullptr) return None;
+  XSync(d, False);
+  const Window root = DefaultRootWindow(d);
+  Window w = canvas.GetXWindow();
+  while (w != None) {
+    Window parent = None;
+    Children(d, w, &parent);
+    if (parent == root) return w;
+    w = parent;
+  }
+  return None;
+}
+
+bool SendCloseRequest(const wxString& title, long pid) {
+  const auto matches = MappedMatches(title, pid);
   if (matches.empty()) return false;
   Display* d = TheDisplay();
   XEvent event = {};
@@ -136,10 +180,6 @@ bool SendCloseRequest(const wxString& title) {
   XSendEvent(d, matches.front().client, False, NoEventMask, &event);
   XSync(d, False);
   return true;
-}
-
-int CountMappedWindows(const wxString& title) {
-  return static_cast<int>(MappedMatches(title).size());
 }
 
 }  // namespace gui_test
