@@ -1,0 +1,55 @@
+#include "app/viewer/settings_window.h"
+
+#include <wx/dialog.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "scene/scene_state.h"
+
+namespace {
+
+// wxGTK gives every dialog GTK's centre-on-parent placement and skips the
+// position it was created with, and a later Move() to that same position is
+// dropped as no change. So the dialog starts at the default position and is
+// then moved: GTK honours a move made before the window is first shown.
+//
+// A close request (close box or system menu) with no cancel button only
+// hides a modeless dialog in wx 3.2 and leaves its return code alone; the
+// handler records wxID_CANCEL first, as closing a dialog always did, and
+// lets the toolkit's own close handling hide it.
+wxDialog* NewSettingsDialog(wxWindow* parent) {
+  auto* dialog = new wxDialog(parent, wxID_ANY, "Settings", wxDefaultPosition, wxSize(200, 300),
+                              wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, wxDialogNameStr);
+  dialog->Move(100, 100);
+  dialog->Bind(wxEVT_CLOSE_WINDOW, [dialog](wxCloseEvent& event) {
+    dialog->SetReturnCode(wxID_CANCEL);
+    event.Skip();
+  });
+  return dialog;
+}
+
+void AddLabel(wxDialog* dialog, const wxString& text, int y) {
+  new wxStaticText(dialog, wxID_ANY, text, wxPoint(10, y), wxDefaultSize, 0,
+                   wxStaticTextNameStr);
+}
+
+// The field's id is the integer part of the scale it stands for (0 for
+// 0.05); nothing refers to the field by it, and no event of the field is
+// handled, so the text is shown and never read back.
+void AddScaleField(wxDialog* dialog, float scale, int y) {
+  new wxTextCtrl(dialog, static_cast<int>(scale), "0.01", wxPoint(50, y), wxDefaultSize, 0,
+                 wxDefaultValidator, wxTextCtrlNameStr);
+}
+
+}  // namespace
+
+// Creation order is Tab order: both labels, then both fields.
+wxDialog* OpenSettingsWindow(wxWindow* parent) {
+  wxDialog* dialog = NewSettingsDialog(parent);
+  AddLabel(dialog, "X Dragging Scale", 10);
+  AddLabel(dialog, "Y Dragging Scale", 30);
+  AddScaleField(dialog, sceneState.panScaleX, 10);
+  AddScaleField(dialog, sceneState.panScaleY, 30);
+  dialog->Show(true);
+  return dialog;
+}
