@@ -28,9 +28,10 @@ wxDialog* NewSettingsDialog(wxWindow* parent) {
   return dialog;
 }
 
+// Named "message", the toolkit's default name for a label before wx 3
+// changed it (to "staticText").
 void AddLabel(wxDialog* dialog, const wxString& text, int y) {
-  new wxStaticText(dialog, wxID_ANY, text, wxPoint(10, y), wxDefaultSize, 0,
-                   wxStaticTextNameStr);
+  new wxStaticText(dialog, wxID_ANY, text, wxPoint(10, y), wxDefaultSize, 0, "message");
 }
 
 // The field's id is the integer part of the scale it stands for (0 for
