@@ -1,5 +1,7 @@
 // One Settings window: what it is, holds and offers, through wx and through
 // what the X server and a window manager get to see.
+#include <iterator>
+
 #include <wx/stattext.h>
 
 #include "viewer_fixture.h"
@@ -32,6 +34,7 @@ TEST_F(SettingsWindowTest, IsAPlainNonModalDialogOfTheFrame) {
 // wxCAPTION | wxSYSTEM_MENU, plus the close box that wx 3 made a flag of
 // its own: no resize border, no minimise or maximise box.
 TEST_F(SettingsWindowTest, HasCaptionSystemMenuAndCloseBoxOnly) {
+  // wx adds Tab navigation to every dialog itself.
   EXPECT_EQ(settings->GetWindowStyle() & ~wxTAB_TRAVERSAL,
             wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
   EXPECT_EQ(wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, wxDEFAULT_DIALOG_STYLE);

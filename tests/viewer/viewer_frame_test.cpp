@@ -1,5 +1,7 @@
 // The viewer's window as start-up leaves it: the frame, its one canvas and
 // its menu, checked through wx and through what the X server shows.
+#include <iterator>
+
 #include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
