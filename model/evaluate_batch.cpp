@@ -23,7 +23,7 @@ int64_t TermsPerRow(const FeedForwardNet& net) {
   int64_t terms = 0;
   for (int32_t i = 0; i <= net.hiddenLayerCount; ++i) {
     const NeuronLayer& layer = net.layers[i];
-    terms += int64_t{layer.neuronCount} * (layer.inputsPerNeuron + 1 + 16);
+    terms += int64_t{layer.neuronCount} * (int64_t{layer.inputsPerNeuron} + 1 + 16);
   }
   return terms;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <random>
 #include <string>
@@ -215,6 +216,17 @@ TEST(KernelIsaLimit, NarrowsTheActiveKernelAndRestoresIt) {
 TEST(EvaluateBatch, EmptyBatchGivesNoRows) {
   const FeedForwardNet net;
   EXPECT_TRUE(net.EvaluateBatch({}).empty());
+}
+
+// The largest input count is legal when the first layer is empty; sizing the
+// batch's threads must not overflow on it (UBSan builds catch that).
+TEST(EvaluateBatch, LargestInputCountWithZeroWidth) {
+  FeedForwardNet net(std::numeric_limits<int32_t>::max(), 2, 1, 0);
+  ASSERT_TRUE(net.ImportWeights({0.0f, 0.0f}));
+  const std::vector<std::vector<float>> out = net.EvaluateBatch({{1.0f}, {}});
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_TRUE(out[0].empty());
+  EXPECT_TRUE(out[1].empty());
 }
 
 // Two networks evaluated on two threads at once give what each gives alone.
