@@ -28,10 +28,23 @@ stage "Release tests"
 with_display ctest --preset release
 [ "${1:-}" = quick ] && exit 0
 
-stage "Sanitizer build and tests"
+stage "Sanitizer build and tests, fuzzing the model alongside"
 cmake --preset asan >/dev/null
 cmake --build --preset asan --parallel "$(nproc)"
-with_display ctest --preset asan
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --parallel "$(nproc)" --target model_fuzzer
+# The fuzzer runs on one core while the sanitized tests, which are mostly
+# single-threaded, run on the other.
+fuzz_log="$(mktemp)"
+trap 'rm -f "$fuzz_log"' EXIT
+scripts/fuzz.sh "${TALVO_FUZZ_SECONDS:-60}" >"$fuzz_log" 2>&1 &
+fuzzer=$!
+tests_status=0
+with_display ctest --preset asan || tests_status=$?
+fuzz_status=0
+wait "$fuzzer" || fuzz_status=$?
 
 stage "Fuzzing the model"
-scripts/fuzz.sh "${TALVO_FUZZ_SECONDS:-60}"
+grep -v '^#' "$fuzz_log" | tail -n 25
+[ "$tests_status" -eq 0 ] || { echo "sanitizer tests failed" >&2; exit "$tests_status"; }
+[ "$fuzz_status" -eq 0 ] || { echo "the fuzzer found a fault (log above)" >&2; exit "$fuzz_status"; }
