@@ -13,6 +13,10 @@
 #include "gui_test.h"
 #include "x11_windows.h"
 
+// Last: Xlib's macros (None, Bool, ...) would clash with the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 namespace {
 
 using gui_test::Pump;
@@ -62,6 +66,23 @@ TEST_F(XWindowsTest, CloseRequestReachesTheToolkitLikeTheCloseBox) {
   ASSERT_TRUE(gui_test::SendCloseRequest("support close"));
   EXPECT_TRUE(WaitUntil([&] { return frame == nullptr; }));
   EXPECT_TRUE(closeEvent);
+}
+
+TEST(WindowManager, IsSeenByItsAnnouncementOnTheRootWindow) {
+  if (gui_test::WindowManagerRunning()) GTEST_SKIP() << "a real window manager runs here";
+  // Pretend to be one for a moment, as a window manager announces itself.
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  const Window root = DefaultRootWindow(d);
+  XChangeProperty(d, root, check, XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&root), 1);
+  XSync(d, False);
+  EXPECT_TRUE(gui_test::WindowManagerRunning());
+  XDeleteProperty(d, root, check);
+  XSync(d, False);
+  EXPECT_FALSE(gui_test::WindowManagerRunning());
+  XCloseDisplay(d);
 }
 
 // Clears to a fixed colour, nothing else.

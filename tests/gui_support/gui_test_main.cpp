@@ -19,6 +19,10 @@ void FailTestOnAssert(const wxString& file, int line, const wxString& func, cons
       << msg.utf8_str();
 }
 
+}  // namespace
+
+// Outside the anonymous namespace: the application macro defines an
+// accessor, wxGetApp, that returns it.
 class GuiTestApp : public wxApp {
 public:
   // Skips wxApp::OnInit: the command line belongs to GoogleTest.
@@ -32,8 +36,6 @@ public:
   // The tests take the place of the main loop; they pump events themselves.
   int OnRun() override { return RUN_ALL_TESTS(); }
 };
-
-}  // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(GuiTestApp);
 

@@ -182,4 +182,12 @@ bool SendCloseRequest(const wxString& title, long pid) {
   return true;
 }
 
+bool WindowManagerRunning() {
+  Display* d = TheDisplay();
+  if (d == nullptr) return false;
+  int format = 0;
+  return !Property(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, &format)
+              .empty();
+}
+
 }  // namespace gui_test

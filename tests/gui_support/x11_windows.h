@@ -47,6 +47,11 @@ unsigned long OuterWindowOf(const wxGLCanvas& canvas);
 // false when no such window is mapped.
 bool SendCloseRequest(const wxString& title, long pid = 0);
 
+// Whether a window manager runs on the display (one that announces itself
+// through _NET_SUPPORTING_WM_CHECK). Bare Xvfb has none: windows carry no
+// frames and sit exactly where they asked to be.
+bool WindowManagerRunning();
+
 }  // namespace gui_test
 
 #endif

@@ -120,17 +120,19 @@ TEST_F(Diagram, ASecondDiagramOpensAtTheSamePlaceOnTop) {
 // diagram shows it at its next paint.
 TEST_F(Diagram, ARealDragInOneDiagramMovesTheSceneInTheOther) {
   diagram->Move(600, 50);
-  ShowDiagram(panel);
+  DiagramFrame* second = ShowDiagram(panel);
   ASSERT_TRUE(gui_test::WaitUntil(
       [] { return gui_test::CountMappedWindows("Network Diagram") == 2; }));
   gui_test::Pump();
-  // Drag 40 px right in the second (at (50, 50), canvas at its top-left).
+  // Drag 40 px right in the middle of the second, the one on top.
+  const wxRect area = dynamic_cast<SceneCanvas*>(second->GetChildren().front())->GetScreenRect();
+  const wxPoint start(area.x + area.width / 2, area.y + area.height / 2);
   wxUIActionSimulator mouse;
-  mouse.MouseMove(50 + 200, 50 + 150);
+  mouse.MouseMove(start);
   gui_test::Pump();
   mouse.MouseDown();
   for (int step = 1; step <= 4; ++step) {
-    mouse.MouseMove(50 + 200 + 10 * step, 50 + 150);
+    mouse.MouseMove(start.x + 10 * step, start.y);
     gui_test::Pump(std::chrono::milliseconds(30));
   }
   mouse.MouseUp();

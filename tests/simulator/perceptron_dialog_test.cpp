@@ -193,12 +193,18 @@ TEST_F(Panel, ShowDiagOpensANewDiagramEachTimeAt50x50) {
   }
 }
 
-TEST_F(Panel, ShowDiagWorksWithARealClick) {
+// Clicks the middle of the control with `id` with the real mouse.
+void ClickOn(wxWindow* window, int id) {
+  const wxRect r = window->FindWindow(id)->GetScreenRect();
   wxUIActionSimulator mouse;
-  // The middle of "Show Diag": client (10, 170) + (35, 8), on the panel at
-  // (100, 100) with no window manager border.
-  mouse.MouseMove(100 + 45, 100 + 178);
+  mouse.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
   mouse.MouseClick();
+}
+
+TEST_F(Panel, ShowDiagWorksWithARealClick) {
+  // The button is at client (10, 170) on the panel at (100, 100).
+  EXPECT_EQ(panel->FindWindow(ID_ShowDiag)->GetScreenRect(), wxRect(110, 270, 70, 17));
+  ClickOn(panel, ID_ShowDiag);
   EXPECT_TRUE(gui_test::WaitUntil([] { return TopLevels<DiagramFrame>().size() == 1; }));
 }
 
@@ -224,13 +230,10 @@ TEST_P(Closing, HidesThePanelWithCancelAndLeavesItsDiagramsOpen) {
       PressButton(panel, ID_PerceptronQuit);
       break;
     case CloseBy::kQuitButtonClicked: {
-      // Raise the panel above the diagram window (both overlap), then click
-      // the middle of "Quit" at client (10, 200) + (35, 8).
+      // Raise the panel above the diagram window (both overlap) first.
       panel->Raise();
       gui_test::Pump();
-      wxUIActionSimulator mouse;
-      mouse.MouseMove(100 + 45, 100 + 208);
-      mouse.MouseClick();
+      ClickOn(panel, ID_PerceptronQuit);
       break;
     }
     case CloseBy::kCloseBox:

@@ -99,17 +99,21 @@ TEST_F(Program, EndsFromTheCloseBox) {
   EXPECT_EQ(ExitStatus(milliseconds(5000)), 0);
 }
 
-// The whole road: New > Perceptron, Show Diag, Quit the panel, then
-// File > Quit with the diagram still open. Menu titles sit in the 450-px
-// strip's menu bar ("File" at x about 18, "New" at about 61, y 12); a menu
-// opens below its title with the first item about 24 px lower.
+// The whole road: New > Perceptron, Show Diag, close the panel, then
+// File > Quit with the diagram still open. With no window manager the menu
+// bar is the top of the screen: "File" at x about 18, "New" at about 61,
+// y 12; a menu opens below its title, its first item about 24 px lower.
+// "Show Diag" is at client (10, 170), 70 x 17, on the panel at (100, 100).
 TEST_F(Program, UserRoadFromNewPerceptronToQuit) {
+  if (gui_test::WindowManagerRunning()) {
+    GTEST_SKIP() << "clicks at positions worked out for windows without frames";
+  }
   Click(61, 12);  // "&New"
   Click(80, 36);  // "&Perceptron"
   ASSERT_TRUE(Eventually([&] { return gui_test::ScreenRectOf("Perceptron Simulator", pid); }));
   EXPECT_EQ(gui_test::ScreenRectOf("Perceptron Simulator", pid), wxRect(100, 100, 125, 250));
 
-  Click(100 + 45, 100 + 178);  // "Show Diag"
+  Click(100 + 10 + 35, 100 + 170 + 8);  // "Show Diag"
   ASSERT_TRUE(Eventually([&] { return gui_test::ScreenRectOf("Network Diagram", pid); }));
   EXPECT_EQ(gui_test::ScreenRectOf("Network Diagram", pid), wxRect(50, 50, 450, 340));
 
