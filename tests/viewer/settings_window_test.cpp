@@ -95,7 +95,7 @@ TEST_F(SettingsWindowTest, HoldsTwoLabelsThenTwoFieldsInCreationOrder) {
     EXPECT_EQ(child->GetSize(), child->GetBestSize()) << "the default size for the content";
     EXPECT_EQ(child->GetName(), c.name);
     EXPECT_EQ(child->GetValidator(), nullptr) << "no validation, no data transfer";
-    if (auto* field = wxDynamicCast(child, wxTextCtrl)) {
+    if (auto* field = dynamic_cast<wxTextCtrl*>(child)) {
       EXPECT_EQ(field->GetValue(), c.text);
       EXPECT_TRUE(field->IsSingleLine());
       EXPECT_TRUE(field->IsEditable());

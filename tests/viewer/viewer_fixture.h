@@ -61,7 +61,7 @@ public:
   std::vector<wxDialog*> SettingsWindows() const {
     std::vector<wxDialog*> found;
     for (wxWindow* child : frame->GetChildren()) {
-      if (auto* dialog = wxDynamicCast(child, wxDialog)) found.push_back(dialog);
+      if (auto* dialog = dynamic_cast<wxDialog*>(child)) found.push_back(dialog);
     }
     return found;
   }
@@ -70,7 +70,7 @@ public:
   static wxTextCtrl* Field(wxDialog* settings, int which) {
     std::vector<wxTextCtrl*> fields;
     for (wxWindow* child : settings->GetChildren()) {
-      if (auto* field = wxDynamicCast(child, wxTextCtrl)) fields.push_back(field);
+      if (auto* field = dynamic_cast<wxTextCtrl*>(child)) fields.push_back(field);
     }
     return which < static_cast<int>(fields.size()) ? fields[which] : nullptr;
   }

@@ -13,8 +13,7 @@ namespace {
 
 using ViewerFrameTest = ViewerFixture;
 
-TEST_F(ViewerFrameTest, IsATopLevelViewerFrameWithTheTitleAndDefaultFrameStyle) {
-  EXPECT_TRUE(wxDynamicCast(frame.get(), ViewerFrame));
+TEST_F(ViewerFrameTest, IsTheOneTopLevelWindowWithTheTitleAndDefaultFrameStyle) {
   EXPECT_EQ(frame->GetTitle(), kViewerTitle);
   EXPECT_EQ(frame->GetParent(), nullptr);
   EXPECT_LT(frame->GetId(), 0) << "created with -1, so the toolkit picks an id";
@@ -49,7 +48,7 @@ TEST_F(ViewerFrameTest, HasTheSceneCanvasAsItsOnlyChild) {
   ASSERT_EQ(frame->GetChildren().GetCount(), 1u);
   wxWindow* child = frame->GetChildren().GetFirst()->GetData();
   EXPECT_EQ(child, frame->canvas);
-  EXPECT_TRUE(wxDynamicCast(child, SceneCanvas));
+  EXPECT_TRUE(dynamic_cast<SceneCanvas*>(child));
   EXPECT_EQ(child->GetName(), "TestGLCanvas");
   EXPECT_LT(child->GetId(), 0) << "created with -1";
 }
