@@ -3,13 +3,18 @@
 # real keyboard and mouse (xdotool, XTest) on the X server in DISPLAY:
 # its window where asked, Settings from the menu at (100, 100), a drag that
 # moves the scene on the screen while Settings is open, and "&Close" ending
-# the process with status 0. Skipped (77) without a display or xdotool.
+# the process with status 0. Skipped (77) without a display or xdotool, or
+# under a window manager.
 set -euo pipefail
 viewer="$1"
 [ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: skipped"; exit 77; }
 command -v xdotool >/dev/null && command -v convert >/dev/null || {
   echo "xdotool or ImageMagick missing: skipped"; exit 77; }
 export GDK_BACKEND=x11
+# The pointer positions below are worked out for frameless windows.
+if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+  echo "a window manager runs: skipped"; exit 77
+fi
 
 work="$(mktemp -d)"
 "$viewer" & pid=$!
