@@ -43,16 +43,17 @@ KernelIsa ActiveKernelIsa() {
   return std::min(SupportedKernelIsa(), isaLimit.load(std::memory_order_relaxed));
 }
 
-void ComputeLayer(KernelIsa isa, const NeuronLayer& layer, const float* x,
-                  int32_t inputCount, double* scratch, float* out) {
-  isa = std::min(isa, SupportedKernelIsa());
+LayerKernel SelectLayerKernel(KernelIsa isa) {
+  switch (std::min(isa, SupportedKernelIsa())) {
 #if TALVO_X86_KERNELS
-  if (isa != KernelIsa::kPlain) {
-    return X86Layer(isa == KernelIsa::kAvx512, layer, x, inputCount, scratch, out);
-  }
+    case KernelIsa::kAvx512:
+      return Avx512Layer;
+    case KernelIsa::kAvx2:
+      return Avx2Layer;
 #endif
-  static_cast<void>(scratch);
-  PlainLayer(layer, x, inputCount, out);
+    default:
+      return PlainLayer;
+  }
 }
 
 ScopedKernelIsaLimit::ScopedKernelIsaLimit(KernelIsa limit)

@@ -20,14 +20,16 @@ KernelIsa SupportedKernelIsa();
 // ScopedKernelIsaLimit.
 KernelIsa ActiveKernelIsa();
 
-// The outputs of one layer: for each of its first layer.neuronCount
-// neurons, Logistic(sum, 1.0f) of its sum over the inputCount activations
+// A layer kernel: for each of the first layer.neuronCount neurons of
+// `layer`, Logistic(sum, 1.0f) of its sum over the inputCount activations
 // x, bias included, written to out[0 .. neuronCount). Each neuron must hold
-// inputCount + 1 weights; `scratch` is room for neuronCount doubles; out
-// must not overlap x. An isa above SupportedKernelIsa() runs the widest
-// supported kernel.
-void ComputeLayer(KernelIsa isa, const NeuronLayer& layer, const float* x,
-                  int32_t inputCount, double* scratch, float* out);
+// inputCount + 1 weights; out must not overlap x.
+using LayerKernel = void (*)(const NeuronLayer& layer, const float* x,
+                             int32_t inputCount, float* out);
+
+// The layer kernel for `isa`, or for the widest supported one when isa is
+// wider than SupportedKernelIsa().
+LayerKernel SelectLayerKernel(KernelIsa isa);
 
 // Test and benchmark hook: while alive, evaluations use no kernel wider
 // than `limit`. Limits nest; destroying one restores the limit that was in

@@ -20,21 +20,22 @@
 // narrowing to float is the rule's second rounding. Each lane thus performs
 // the scalar rule's operations in its order, under the same MXCSR rounding.
 //
-// Fast kernels, for layers too narrow to fill the converters. One term of
-// the exact chain costs three conversions and an add in sequence (some 15
-// cycles), so a narrow layer waits on it. A fast kernel instead carries each
-// sum in float with a float fused multiply-add, which rounds the exact
-// v = sum + w * x once to float (4 cycles), and beside it, off the chain,
-// computes the rule's double d = RN_double(v). Rounding v to float straight
-// or through d gives the same float unless d is a float midpoint (a tie):
-// every float and every midpoint between floats is a double, and rounding
-// to double is monotonic, so d lies on the same side of each midpoint as v
-// or on it. The kernel checks every d: no lane may hold a midpoint (the 29
-// bits below float precision reading 1000...0) or a nonzero d below the
-// smallest normal float (where the float grid is coarser and that bit test
-// does not apply). If all pass, then by induction each fast sum equals the
-// rule's, bit for bit; otherwise the exact kernel redoes the work. Infinite
-// and NaN terms stay infinite or NaN on both roads, as they must.
+// Fast kernels, for layers too narrow to fill the converters. One exact
+// term is a chain of two conversions and an FMA (some 15 cycles), and a
+// narrow layer waits on it. A fast kernel carries each sum in float with a
+// float FMA instead, which rounds the exact sum + w * x once (4 cycles), and
+// beside it, off that chain, computes the rule's term from the same sum.
+// The two agree unless the rule's double sum falls exactly on a float
+// midpoint, a tie: rounding to double is monotonic and every float and
+// every midpoint between floats is a double, so otherwise both roundings
+// land on the same side of every tie. Ties are rare, and the kernel checks
+// every term: if each agrees bit for bit, then by induction every fast sum
+// is the rule's; if any lane ever parts, the exact kernel redoes the work.
+// (For small layers, one neuron at a time, the rule's chain simply runs
+// beside the fast one and their final sums are compared.)
+// The bias term, sum - w, needs no check: the exact difference of two
+// floats is either exact in double or lies within a tiny fraction of an ulp
+// of the larger one, so it is never a tie it does not equal.
 //
 // Memory. Each neuron's weights live in its own array and are read at the
 // call, never copied. A kernel loads eight consecutive weights from each of
@@ -67,13 +68,6 @@ constexpr int kChunk = kLanes * kMaxGroups;
 // Chunks of at most this many groups take the fast kernel first.
 constexpr int kFastGroups = 2;
 
-// Bits of a double below float precision, the pattern they show at a float
-// midpoint, and the smallest normal float as a double.
-constexpr uint64_t kBelowFloat = 0x1FFFFFFF;
-constexpr uint64_t kMidpoint = 0x10000000;
-constexpr uint64_t kMagnitude = 0x7FFFFFFFFFFFFFFF;
-constexpr uint64_t kMinNormalFloat = 0x3810000000000000;  // 2^-126
-
 // A layer too small to fill vector lanes is quicker one neuron at a time.
 bool WorthVectors(const NeuronLayer& layer, int32_t n) {
   return layer.neuronCount >= 3 && int64_t{layer.neuronCount} * (n + 1) >= 64;
@@ -81,37 +75,31 @@ bool WorthVectors(const NeuronLayer& layer, int32_t n) {
 
 // ---- One neuron at a time, fast, for small layers -------------------------
 
-// Whether the rule's double sum d is one where the fast kernel's float sum
-// may differ from the rule's: a float midpoint, or below the normal floats.
-inline bool AtRisk(double d) {
-  uint64_t bits;
-  std::memcpy(&bits, &d, sizeof bits);
-  return ((bits & kBelowFloat) == kMidpoint) |
-         ((bits & kMagnitude) - 1 < kMinNormalFloat - 1);
+// The rule's last term, for FastSum's rare disagreements; kept out of line
+// so that FastSum branches on the check instead of waiting for it.
+__attribute__((noinline)) float RuleBias(float sum, float w) {
+  return RuleTerm(sum, w, -1.0f);
 }
 
-// One term of the fast chain, sum + w * x rounded once to float, with its
-// check. Values sit in the low lane; the sum never leaves its register.
-TALVO_AVX2 inline __m128 FastTerm(__m128 sum, __m128 w, __m128 x, bool& atRisk) {
-  const __m128d zero = _mm_setzero_pd();
-  const __m128d d = _mm_fmadd_sd(_mm_cvtss_sd(zero, w), _mm_cvtss_sd(zero, x),
-                                 _mm_cvtss_sd(zero, sum));
-  atRisk |= AtRisk(_mm_cvtsd_f64(d));
-  return _mm_fmadd_ss(w, x, sum);
-}
-
-// RuleSum with the fast chain, falling back on the rule itself. The bias
-// step, sum - w, needs no check: the exact difference of two floats is
-// either exact in double or within a tiny fraction of an ulp of the larger
-// one, never on a float midpoint it does not equal.
+// RuleSum, sooner: alongside the rule's own chain (about 11 cycles a term)
+// runs a float FMA chain (4 cycles a term), and the neuron's output follows
+// the fast sum as soon as a predicted branch has it equal, bit for bit, to
+// the rule's; the processor speculates past the check while the rule's
+// chain catches up. Where the two part, the rule's sum is taken. The bias
+// term needs no check (see the top of this file).
 TALVO_AVX2 float FastSum(const float* w, const float* x, int32_t n) {
-  __m128 sum = _mm_setzero_ps();
-  bool atRisk = false;
+  __m128 fast = _mm_setzero_ps();
+  float rule = 0.0f;
   for (int32_t k = 0; k < n; ++k) {
-    sum = FastTerm(sum, _mm_load_ss(w + k), _mm_load_ss(x + k), atRisk);
+    const __m128 wk = _mm_load_ss(w + k), xk = _mm_load_ss(x + k);
+    fast = _mm_fmadd_ss(wk, xk, fast);
+    rule = RuleTerm(rule, _mm_cvtss_f32(wk), _mm_cvtss_f32(xk));
   }
-  if (atRisk) return RuleSum(w, x, n);
-  return _mm_cvtss_f32(_mm_sub_ss(sum, _mm_load_ss(w + n)));
+  const int fastBits = _mm_cvtsi128_si32(_mm_castps_si128(fast));
+  int ruleBits;
+  std::memcpy(&ruleBits, &rule, sizeof ruleBits);
+  if (__builtin_expect(fastBits != ruleBits, 0)) return RuleBias(rule, w[n]);
+  return _mm_cvtss_f32(_mm_sub_ss(fast, _mm_load_ss(w + n)));
 }
 
 TALVO_AVX2 void FastScalarLayer(const NeuronLayer& layer, const float* x,
@@ -230,17 +218,16 @@ TALVO_AVX512 void Avx512Groups(const float* const* w, const float* x,
 
 // ---- AVX-512: fast, for narrow layers -------------------------------------
 
-// One fast term in the eight lanes of a group: `safe` keeps the lanes whose
-// double sum so far was never at risk (see AtRisk).
-TALVO_AVX512 inline void Avx512FastTerm(__m256& sum, __mmask8& safe, __m256 w,
+// One fast term in the eight lanes of a group, with the rule's term beside
+// it; `differs` gathers every bit in which the two ever part, by OR, so no
+// dependency chain runs through the check.
+TALVO_AVX512 inline void Avx512FastTerm(__m256& sum, __m256i& differs, __m256 w,
                                         __m256 xf, __m512d xd) {
-  const __m512i d = _mm512_castpd_si512(_mm512_fmadd_pd(Widen(w), xd, Widen(sum)));
-  const __m512i below = _mm512_and_si512(d, _mm512_set1_epi64(kBelowFloat));
-  safe = _mm512_mask_cmpneq_epu64_mask(safe, below, _mm512_set1_epi64(kMidpoint));
-  const __m512i magnitude = _mm512_and_si512(d, _mm512_set1_epi64(kMagnitude));
-  const __m512i less1 = _mm512_sub_epi64(magnitude, _mm512_set1_epi64(1));
-  safe = _mm512_mask_cmpge_epu64_mask(safe, less1, _mm512_set1_epi64(kMinNormalFloat - 1));
+  const __m256 rule = Avx512Term(sum, w, xd);
   sum = _mm256_fmadd_ps(w, xf, sum);
+  // 0xF6 selects differs | (rule ^ sum).
+  differs = _mm256_ternarylogic_epi32(differs, _mm256_castps_si256(rule),
+                                      _mm256_castps_si256(sum), 0xF6);
 }
 
 // As Avx512Groups with the fast chain. Returns false, leaving sums
@@ -249,8 +236,8 @@ template <int G>
 TALVO_AVX512 bool Avx512FastGroups(const float* const* w, const float* x,
                                    int32_t n, float* sums) {
   __m256 s[G];
-  __mmask8 safe[G];
-  TALVO_UNROLL for (int g = 0; g < G; ++g) s[g] = _mm256_setzero_ps(), safe[g] = 0xFF;
+  __m256i differs[G];
+  TALVO_UNROLL for (int g = 0; g < G; ++g) s[g] = _mm256_setzero_ps(), differs[g] = _mm256_setzero_si256();
   int32_t k = 0;
   for (; k + kLanes <= n; k += kLanes) {
     __m256 col[G][kLanes];
@@ -258,22 +245,22 @@ TALVO_AVX512 bool Avx512FastGroups(const float* const* w, const float* x,
     TALVO_UNROLL for (int j = 0; j < kLanes; ++j) {
       const __m256 xf = _mm256_set1_ps(x[k + j]);
       const __m512d xd = _mm512_set1_pd(x[k + j]);
-      TALVO_UNROLL for (int g = 0; g < G; ++g) Avx512FastTerm(s[g], safe[g], col[g][j], xf, xd);
+      TALVO_UNROLL for (int g = 0; g < G; ++g) Avx512FastTerm(s[g], differs[g], col[g][j], xf, xd);
     }
   }
   for (; k < n; ++k) {  // the last few inputs
     const __m256 xf = _mm256_set1_ps(x[k]);
     const __m512d xd = _mm512_set1_pd(x[k]);
-    TALVO_UNROLL for (int g = 0; g < G; ++g) Avx512FastTerm(s[g], safe[g], LoadColumn(w + g * kLanes, k), xf, xd);
+    TALVO_UNROLL for (int g = 0; g < G; ++g) Avx512FastTerm(s[g], differs[g], LoadColumn(w + g * kLanes, k), xf, xd);
   }
-  bool allSafe = true;
+  __m256i anyDiffers = _mm256_setzero_si256();
   TALVO_UNROLL for (int g = 0; g < G; ++g) {
-    // The bias needs no check, as in FastSum.
+    // The bias term needs no check.
     const __m256 bias = LoadColumn(w + g * kLanes, n);
     _mm256_storeu_ps(sums + g * kLanes, _mm256_sub_ps(s[g], bias));
-    allSafe &= safe[g] == 0xFF;
+    anyDiffers = _mm256_or_si256(anyDiffers, differs[g]);
   }
-  return allSafe;
+  return _mm256_testz_si256(anyDiffers, anyDiffers) != 0;
 }
 
 // ---- Chunks and layers ----------------------------------------------------
@@ -341,17 +328,42 @@ TALVO_AVX512 void Avx512Reciprocals(const double* e, int32_t count, float* out) 
   PlainReciprocals(e, i, count, out);
 }
 
+// The logistics of out[0 .. count), in place: the C library's exp for each
+// sum, then the rest in vectors, a chunk at a time.
+void Logistics(bool avx512, float* out, int32_t count) {
+  double e[kChunk];
+  for (int32_t first = 0; first < count; first += kChunk) {
+    const int32_t m = std::min(count - first, kChunk);
+    for (int32_t i = 0; i < m; ++i) e[i] = LogisticExp(out[first + i]);
+    if (avx512) {
+      Avx512Reciprocals(e, m, out + first);
+    } else {
+      Avx2Reciprocals(e, m, out + first);
+    }
+  }
+}
+
 }  // namespace
 
+namespace {
+
 void X86Layer(bool avx512, const NeuronLayer& layer, const float* x,
-              int32_t n, double* scratch, float* out) {
+              int32_t n, float* out) {
   if (!WorthVectors(layer, n)) return FastScalarLayer(layer, x, n, out);
   VectorSums(avx512, layer, x, n, out);
-  // The C library's exp, one call per neuron, then the rest of the logistic
-  // in vectors.
-  for (int32_t i = 0; i < layer.neuronCount; ++i) scratch[i] = LogisticExp(out[i]);
-  if (avx512) return Avx512Reciprocals(scratch, layer.neuronCount, out);
-  Avx2Reciprocals(scratch, layer.neuronCount, out);
+  Logistics(avx512, out, layer.neuronCount);
+}
+
+}  // namespace
+
+void Avx512Layer(const NeuronLayer& layer, const float* x, int32_t n,
+                 float* out) {
+  X86Layer(true, layer, x, n, out);
+}
+
+void Avx2Layer(const NeuronLayer& layer, const float* x, int32_t n,
+               float* out) {
+  X86Layer(false, layer, x, n, out);
 }
 
 #endif  // TALVO_X86_KERNELS

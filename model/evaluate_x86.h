@@ -11,9 +11,12 @@
     (defined(__GNUC__) || defined(__clang__))
 #define TALVO_X86_KERNELS 1
 
-// ComputeLayer with AVX-512 (avx512) or AVX2 and FMA (!avx512) kernels.
-void X86Layer(bool avx512, const NeuronLayer& layer, const float* x,
-              int32_t n, double* scratch, float* out);
+// Layer kernels (see LayerKernel) for processors with AVX-512, and with
+// AVX2 and FMA.
+void Avx512Layer(const NeuronLayer& layer, const float* x, int32_t n,
+                 float* out);
+void Avx2Layer(const NeuronLayer& layer, const float* x, int32_t n,
+               float* out);
 
 #else
 #define TALVO_X86_KERNELS 0

@@ -8,13 +8,13 @@
 
 class FeedForwardNet;
 
-// Working storage for forward passes on one thread: the activations a layer
-// reads, the activations it writes, and room for its exponentials. Small networks fit in the object
+// Working storage for forward passes on one thread: two buffers of
+// activations, which the layers write in turn. Small networks fit in the object
 // itself; larger ones use heap buffers that later passes reuse, so a pass
 // allocates nothing but its result.
 class ForwardPass {
 public:
-  explicit ForwardPass(KernelIsa isa) : isa(isa) {}
+  explicit ForwardPass(KernelIsa isa) : kernel(SelectLayerKernel(isa)) {}
   // The buffer pointers may point into the object itself.
   ForwardPass(const ForwardPass&) = delete;
   ForwardPass& operator=(const ForwardPass&) = delete;
@@ -24,22 +24,26 @@ public:
   std::vector<float> Run(const FeedForwardNet& net,
                          const std::vector<float>& inputs);
 
+  // The last layer's outputs for inputs[0 .. inputCount) into
+  // outputs[0 .. OutputCount(net)).
+  void RunInto(const FeedForwardNet& net, const float* inputs, float* outputs);
+
+  // The number of outputs a pass over `net` gives.
+  static std::size_t OutputCount(const FeedForwardNet& net);
+
 private:
   static constexpr std::size_t kInline = 64;
 
-  // Points x, y and scratch at room for `size` values each.
+  // Points x and y at room for `size` values each.
   void Reserve(std::size_t size);
 
-  KernelIsa isa;
-  float* x = nullptr;  // the activations a layer reads
-  float* y = nullptr;  // the activations it writes
-  double* scratch = nullptr;
+  LayerKernel kernel;
+  float* x = nullptr;  // the outputs of even layers
+  float* y = nullptr;  // the outputs of odd layers
   float inlineX[kInline];
   float inlineY[kInline];
-  double inlineScratch[kInline];
   std::vector<float> heapX;
   std::vector<float> heapY;
-  std::vector<double> heapScratch;
 };
 
 #endif
