@@ -31,8 +31,6 @@
 // land on the same side of every tie. Ties are rare, and the kernel checks
 // every term: if each agrees bit for bit, then by induction every fast sum
 // is the rule's; if any lane ever parts, the exact kernel redoes the work.
-// (For small layers, one neuron at a time, the rule's chain simply runs
-// beside the fast one and their final sums are compared.)
 // The bias term, sum - w, needs no check: the exact difference of two
 // floats is either exact in double or lies within a tiny fraction of an ulp
 // of the larger one, so it is never a tie it does not equal.
@@ -50,7 +48,6 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "model/evaluate_rule.h"
 
@@ -73,39 +70,45 @@ bool WorthVectors(const NeuronLayer& layer, int32_t n) {
   return layer.neuronCount >= 3 && int64_t{layer.neuronCount} * (n + 1) >= 64;
 }
 
-// ---- One neuron at a time, fast, for small layers -------------------------
+// ---- Small layers, four neurons at a time -------------------------------
 
-// The rule's last term, for FastSum's rare disagreements; kept out of line
-// so that FastSum branches on the check instead of waiting for it.
-__attribute__((noinline)) float RuleBias(float sum, float w) {
-  return RuleTerm(sum, w, -1.0f);
-}
-
-// RuleSum, sooner: alongside the rule's own chain (about 11 cycles a term)
-// runs a float FMA chain (4 cycles a term), and the neuron's output follows
-// the fast sum as soon as a predicted branch has it equal, bit for bit, to
-// the rule's; the processor speculates past the check while the rule's
-// chain catches up. Where the two part, the rule's sum is taken. The bias
-// term needs no check (see the top of this file).
-TALVO_AVX2 float FastSum(const float* w, const float* x, int32_t n) {
+// Sums of the four neurons w[0..3], one lane each, by the fast chain of
+// the top of this file: a float FMA chain beside the rule's own terms,
+// checked term by term. Returns false, leaving sums undefined, when some
+// lane parted from the rule.
+TALVO_AVX2 bool FourSums(const float* const* w, const float* x, int32_t n,
+                         float* sums) {
   __m128 fast = _mm_setzero_ps();
-  float rule = 0.0f;
+  __m128i differs = _mm_setzero_si128();
   for (int32_t k = 0; k < n; ++k) {
-    const __m128 wk = _mm_load_ss(w + k), xk = _mm_load_ss(x + k);
-    fast = _mm_fmadd_ss(wk, xk, fast);
-    rule = RuleTerm(rule, _mm_cvtss_f32(wk), _mm_cvtss_f32(xk));
+    const __m128 wk = _mm_setr_ps(w[0][k], w[1][k], w[2][k], w[3][k]);
+    const __m256d rule = _mm256_fmadd_pd(_mm256_cvtps_pd(wk), _mm256_set1_pd(x[k]),
+                                         _mm256_cvtps_pd(fast));
+    fast = _mm_fmadd_ps(wk, _mm_set1_ps(x[k]), fast);
+    differs = _mm_or_si128(differs, _mm_xor_si128(_mm_castps_si128(_mm256_cvtpd_ps(rule)),
+                                                  _mm_castps_si128(fast)));
   }
-  const int fastBits = _mm_cvtsi128_si32(_mm_castps_si128(fast));
-  int ruleBits;
-  std::memcpy(&ruleBits, &rule, sizeof ruleBits);
-  if (__builtin_expect(fastBits != ruleBits, 0)) return RuleBias(rule, w[n]);
-  return _mm_cvtss_f32(_mm_sub_ss(fast, _mm_load_ss(w + n)));
+  // The bias term needs no check.
+  const __m128 bias = _mm_setr_ps(w[0][n], w[1][n], w[2][n], w[3][n]);
+  _mm_storeu_ps(sums, _mm_sub_ps(fast, bias));
+  return _mm_testz_si128(differs, differs) != 0;
 }
 
-TALVO_AVX2 void FastScalarLayer(const NeuronLayer& layer, const float* x,
-                                int32_t n, float* out) {
-  for (int32_t i = 0; i < layer.neuronCount; ++i) {
-    out[i] = RuleLogistic(FastSum(layer.neurons[i].weights.data(), x, n));
+// A small layer's outputs, four neurons at a time; a quartet that parts
+// from the rule is summed by the rule itself.
+TALVO_AVX2 void SmallLayer(const NeuronLayer& layer, const float* x, int32_t n,
+                           float* out) {
+  for (int32_t first = 0; first < layer.neuronCount; first += 4) {
+    const int32_t count = std::min(layer.neuronCount - first, 4);
+    const float* w[4];
+    for (int i = 0; i < 4; ++i) {
+      w[i] = layer.neurons[first + std::min(i, count - 1)].weights.data();
+    }
+    float sums[4];
+    if (!FourSums(w, x, n, sums)) {
+      for (int i = 0; i < count; ++i) sums[i] = RuleSum(w[i], x, n);
+    }
+    for (int i = 0; i < count; ++i) out[first + i] = RuleLogistic(sums[i]);
   }
 }
 
@@ -345,25 +348,18 @@ void Logistics(bool avx512, float* out, int32_t count) {
 
 }  // namespace
 
-namespace {
-
-void X86Layer(bool avx512, const NeuronLayer& layer, const float* x,
-              int32_t n, float* out) {
-  if (!WorthVectors(layer, n)) return FastScalarLayer(layer, x, n, out);
-  VectorSums(avx512, layer, x, n, out);
-  Logistics(avx512, out, layer.neuronCount);
-}
-
-}  // namespace
-
 void Avx512Layer(const NeuronLayer& layer, const float* x, int32_t n,
                  float* out) {
-  X86Layer(true, layer, x, n, out);
+  if (!WorthVectors(layer, n)) return SmallLayer(layer, x, n, out);
+  VectorSums(true, layer, x, n, out);
+  Logistics(true, out, layer.neuronCount);
 }
 
 void Avx2Layer(const NeuronLayer& layer, const float* x, int32_t n,
                float* out) {
-  X86Layer(false, layer, x, n, out);
+  if (!WorthVectors(layer, n)) return SmallLayer(layer, x, n, out);
+  VectorSums(false, layer, x, n, out);
+  Logistics(false, out, layer.neuronCount);
 }
 
 #endif  // TALVO_X86_KERNELS
