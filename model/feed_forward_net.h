@@ -58,7 +58,7 @@ public:
   // several threads at once, each network read by any number of threads
   // while no thread changes it. Runs AVX-512 or AVX2 vectors when the
   // processor has them, with the same bits as plain code (see
-  // evaluate_kernels.cpp).
+  // evaluate_x86.cpp).
   std::vector<float> Evaluate(const std::vector<float>& inputs) const;
 
   // Evaluate for every row of `inputs`: one output array per row, in row

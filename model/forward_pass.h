@@ -9,9 +9,9 @@
 class FeedForwardNet;
 
 // Working storage for forward passes on one thread: two buffers of
-// activations, which the layers write in turn. Small networks fit in the object
-// itself; larger ones use heap buffers that later passes reuse, so a pass
-// allocates nothing but its result.
+// activations, which the layers write in turn. Small networks fit in the
+// object itself; larger ones use heap buffers that later passes reuse, so a
+// pass allocates nothing but its result.
 class ForwardPass {
 public:
   explicit ForwardPass(KernelIsa isa) : kernel(SelectLayerKernel(isa)) {}
