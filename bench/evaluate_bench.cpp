@@ -222,8 +222,12 @@ public:
           run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
       const std::string name = run.run_name.function_name;
       if (fastest || (run.run_type == Run::RT_Iteration && !fastestSeen.count(name))) {
-        nanoseconds[name] = run.GetAdjustedRealTime() * 1e9 /
-                            benchmark::GetTimeUnitMultiplier(run.time_unit);
+        // Batches run on several threads: their wall-clock time is what
+        // counts. Single-threaded work is measured by the CPU time of its
+        // thread, which time taken by other programs does not inflate.
+        const bool batch = name.rfind("batch/", 0) == 0;
+        const double time = batch ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+        nanoseconds[name] = time * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
       }
       if (fastest) fastestSeen.insert(name);
     }

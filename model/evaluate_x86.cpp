@@ -62,8 +62,10 @@ namespace {
 constexpr int kLanes = 8;      // neurons per group
 constexpr int kMaxGroups = 8;  // groups one kernel call runs side by side
 constexpr int kChunk = kLanes * kMaxGroups;
-// Chunks of at most this many groups take the fast kernel first.
-constexpr int kFastGroups = 2;
+// Chunks of at most this many groups take the fast kernel first: there the
+// exact kernel would wait on its chains; beyond, the converters are busy
+// either way.
+constexpr int kFastGroups = 4;
 
 // A layer too small to fill vector lanes is quicker one neuron at a time.
 bool WorthVectors(const NeuronLayer& layer, int32_t n) {
@@ -283,7 +285,8 @@ constexpr GroupKernel kAvx512Kernels[kMaxGroups + 1] = {
     Avx512Groups<8>};
 
 constexpr FastKernel kAvx512FastKernels[kFastGroups + 1] = {
-    nullptr, Avx512FastGroups<1>, Avx512FastGroups<2>};
+    nullptr, Avx512FastGroups<1>, Avx512FastGroups<2>, Avx512FastGroups<3>,
+    Avx512FastGroups<4>};
 
 // A layer's sums, chunk by chunk. Lanes past the layer's last neuron read
 // that neuron again, so every lane reads real weights.

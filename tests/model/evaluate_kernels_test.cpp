@@ -101,7 +101,7 @@ TEST_P(Kernels, MatchTheReferenceOverRandomShapesAndValues) {
 namespace {
 
 // Where the trap sits in a neuron of `inputs` inputs, and how many neurons
-// the layer has: small layers, one or two groups of eight lanes (the fast
+// the layer has: small layers, one to four groups of eight lanes (the fast
 // vector kernel), more (the exact one), in and past the transposed blocks.
 struct TrapCase {
   int32_t neurons;
@@ -109,8 +109,9 @@ struct TrapCase {
   int32_t at;
 };
 
-const TrapCase kTraps[] = {{3, 2, 0},  {10, 9, 0},  {12, 5, 3},  {17, 9, 7},
-                           {22, 3, 1}, {70, 9, 0},  {70, 20, 18}, {130, 12, 10}};
+const TrapCase kTraps[] = {{3, 2, 0},   {10, 9, 0},  {12, 5, 3},   {17, 9, 7},
+                           {22, 3, 1},  {30, 9, 0},  {40, 11, 2},  {70, 9, 0},
+                           {70, 20, 18}, {130, 12, 10}};
 
 // A float in -16 .. -4 whose last significand bit is 1.
 float OddNegative(std::mt19937& rng) {
