@@ -1,0 +1,480 @@
+// The simulator, built as its OnInit builds it, under thousands of seeded
+// random user actions for a fixed time, then quit from its own "&Quit":
+// menu commands, every button of the Perceptron panels, text in the
+// fields, drags with every button combination, the wheel, entering and
+// leaving, resizes, close boxes, in random order, through the real mouse
+// and keyboard (XTest) and through synthetic events where those cannot
+// reach. After every action the windows must be those the actions opened,
+// closed and hid, the scene state must be what the drag rules make of the
+// events the canvases handled (checked after each of them), and the
+// program must answer; at the end its event loop must end by itself.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
+
+#include "app/simulator/diagram_frame.h"
+#include "app/simulator/perceptron_dialog.h"
+#include "app/simulator/simulator_frame.h"
+#include "app/simulator/simulator_ids.h"
+#include "gui_test.h"
+#include "scene/scene_canvas.h"
+#include "soak_run.h"
+#include "x11_desktop.h"
+#include "x11_windows.h"
+
+namespace {
+
+using soak::Expect;
+using soak::Hands;
+using soak::TopLevels;
+using std::chrono::milliseconds;
+
+std::vector<PerceptronDialog*> ShownPanels() {
+  std::vector<PerceptronDialog*> shown;
+  for (auto* panel : TopLevels<PerceptronDialog>()) {
+    if (panel->IsShown()) shown.push_back(panel);
+  }
+  return shown;
+}
+
+// The panel's eight buttons, with their labels.
+struct PanelButton {
+  int id;
+  const char* label;
+};
+const std::vector<PanelButton> kPanelButtons = {
+    {ID_NewInput, "New Input"}, {ID_DeleteInput, "Delete Input"},
+    {ID_SetWeights, "Set Weights"}, {ID_SetDesired, "Set Desired"},
+    {ID_Train, "Train"}, {ID_Run, "Run"},
+    {ID_ShowDiag, "Show Diag"}, {ID_PerceptronQuit, "Quit"}};
+
+// Where the main window's menus open under bare Xvfb (no window manager,
+// so the window's client area starts at the screen's corner): the titles
+// in the menu bar, the items in the menu below them.
+const wxPoint kOverMenuBar(300, 12);
+const wxPoint kFileTitle(18, 12);
+const wxPoint kNewTitle(61, 12);
+const wxPoint kFirstItemBelowFile(30, 36);
+const wxPoint kFirstItemBelowNew(80, 36);
+constexpr int kMenuItemHeight = 24;
+
+// More windows would only make every lookup slower: enough panels and
+// diagrams exist by then, and the soak keeps using and closing them.
+constexpr int kPlentyOfPanels = 120;
+constexpr int kMostDiagrams = 5;
+
+class SimulatorSoak : public soak::SoakRun {
+public:
+  using SoakRun::SoakRun;
+
+  // Opens the main window as SimulatorApp::OnInit does.
+  void Start() {
+    frame = new SimulatorFrame("Talvo Simulator", wxPoint(0, 0), wxSize(450, 45),
+                               wxDEFAULT_FRAME_STYLE);
+    frame->Show(true);
+    wxTheApp->SetTopWindow(frame);
+    ASSERT_TRUE(Expect([&] { return soak::IsMapped(*frame); }, "the main window shows"));
+    StartDriving();
+  }
+
+  // "&File" > "&Quit", by one of the three ways a user has, then the
+  // program's event loop must end by itself, with every window gone.
+  void Quit() {
+    std::vector<wxWeakRef<wxWindow>> all;
+    for (wxWindow* w : wxTopLevelWindows) all.emplace_back(w);
+    static const char* const kWays[] = {"quit (event)", "quit (keys)", "quit (mouse)"};
+    Begin(kWays[quitWay]);
+    if (quitWay == 0) {
+      ChooseMenu(frame.get(), ID_Quit);
+      // A real command comes through a GTK signal, which wakes the
+      // toolkit's idle processing, where the closed window is deleted; a
+      // synthetic one must wake it itself.
+      wxWakeUpIdle();
+    } else if (quitWay == 1) {
+      if (!OpenMenuByKeyboard(frame.get(), kOverMenuBar, 'f', kFirstItemBelowFile)) return;
+      hands->Key('q');
+    } else {
+      if (!OpenMenuByMouse(frame.get(), kFileTitle, kFirstItemBelowFile)) return;
+      // The item acts on the release, which is left to the event loop.
+      hands->MoveTo(kFirstItemBelowFile);
+      hands->Press(Hands::kLeft);
+      hands->Release(Hands::kLeft, false);
+    }
+    RunEventLoopToItsEnd("\"&Quit\"", all);
+  }
+
+  // Closes whatever is left after a failed run.
+  void TearDown() {
+    if (hands) hands->ReleaseAll();
+    if (frame) frame->Destroy();
+    gui_test::ProcessIdle();
+  }
+
+private:
+  // --- choosing ---------------------------------------------------------
+
+  void RandomAction() override {
+    const int panels = static_cast<int>(TopLevels<PerceptronDialog>().size());
+    const int open = panels < kPlentyOfPanels ? 10 : 2;
+    const int onPanel = expected.panelsShown > 0 ? 1 : 0;
+    const int onDiagram = expected.diagrams > 0 ? 1 : 0;
+    // The cheap synthetic actions weigh most, so that each run makes
+    // thousands; the real mouse and keyboard take most of the time.
+    const std::vector<int> weights = {
+        open,            // 0 "&Perceptron", synthetic
+        2,               // 1 "&Perceptron" by keyboard
+        2,               // 2 "&Perceptron" by mouse
+        10,              // 3 "&Multi Layer Perceptron", synthetic
+        2,               // 4 ... by keyboard
+        2,               // 5 ... by mouse
+        30 * onPanel,    // 6 panel button, synthetic
+        5 * onPanel,     // 7 panel button by mouse
+        2 * onPanel,     // 8 panel button by keyboard (Tab, space)
+        3 * onPanel,     // 9 typing into a field
+        4 * onPanel,     // 10 panel close box
+        3 * onDiagram,   // 11 diagram close box
+        2 * onDiagram,   // 12 wxID_EXIT command to a diagram
+        10 * onDiagram,  // 13 real drag
+        1 * onDiagram,   // 14 real drag, closing the diagram mid-way
+        30 * onDiagram,  // 15 synthetic mouse burst
+        3 * onDiagram,   // 16 resize from outside
+        2 * onDiagram,   // 17 resize by the toolkit
+        3 * onDiagram,   // 18 entering and leaving
+        2,               // 19 main window taller or shorter
+    };
+    switch (dice.Weighted(weights)) {
+      case 0: Perceptron(0); break;
+      case 1: Perceptron(1); break;
+      case 2: Perceptron(2); break;
+      case 3: MultiLayerPerceptron(0); break;
+      case 4: MultiLayerPerceptron(1); break;
+      case 5: MultiLayerPerceptron(2); break;
+      case 6: PanelButtonSynthetic(); break;
+      case 7: PanelButtonByMouse(); break;
+      case 8: PanelButtonByKeyboard(); break;
+      case 9: TypeIntoField(); break;
+      case 10: ClosePanel(); break;
+      case 11: CloseDiagram(); break;
+      case 12: DiagramExitCommand(); break;
+      case 13: DragOnDiagram(false); break;
+      case 14: DragOnDiagram(true); break;
+      case 15: SyntheticMouseOnDiagram(); break;
+      case 16: ResizeDiagram(true); break;
+      case 17: ResizeDiagram(false); break;
+      case 18: EnterAndLeaveDiagram(); break;
+      case 19: ResizeMainWindow(); break;
+    }
+  }
+
+  PerceptronDialog* RandomShownPanel() { return dice.Pick(ShownPanels()); }
+  DiagramFrame* RandomDiagram() { return dice.Pick(TopLevels<DiagramFrame>()); }
+
+  // --- the main window's menus ------------------------------------------
+
+  // "&New" > "&Perceptron": a new panel at (100, 100), shown.
+  void Perceptron(int way) {
+    static const char* const kWays[] = {"Perceptron (event)", "Perceptron (keys)",
+                                        "Perceptron (mouse)"};
+    Begin(kWays[way]);
+    const auto before = TopLevels<PerceptronDialog>();
+    if (!ChooseNewItem(way, ID_Perceptron, 'p', 0)) return;
+    if (!Expect([&] { return TopLevels<PerceptronDialog>().size() == before.size() + 1; },
+                "a new Perceptron panel")) {
+      return;
+    }
+    PerceptronDialog* panel = TopLevels<PerceptronDialog>().back();
+    ++expected.panels;
+    ++expected.panelsShown;
+    Expect([&] { return soak::IsMapped(*panel); }, "the new panel shows");
+    soak::TakeInServerEvents();
+    EXPECT_EQ(soak::ScreenRect(*panel), wxRect(100, 100, 125, 250)) << current;
+  }
+
+  // "&New" > "&Multi Layer Perceptron": nothing happens.
+  void MultiLayerPerceptron(int way) {
+    static const char* const kWays[] = {"Multi Layer Perceptron (event)",
+                                        "Multi Layer Perceptron (keys)",
+                                        "Multi Layer Perceptron (mouse)"};
+    Begin(kWays[way]);
+    if (!ChooseNewItem(way, ID_MultiLayerPerceptron, 'm', 1)) return;
+    if (way == 0) return;
+    // A menu item acts on release; give it time to do anything at all.
+    gui_test::Pump(milliseconds(60));
+    ExpectMenuClosed(frame.get(), kFirstItemBelowNew);
+  }
+
+  bool ChooseNewItem(int way, int id, int mnemonic, int row) {
+    if (way == 0) {
+      ChooseMenu(frame.get(), id);
+      return true;
+    }
+    const wxPoint item(kFirstItemBelowNew.x, kFirstItemBelowNew.y + row * kMenuItemHeight);
+    if (way == 1) {
+      if (!OpenMenuByKeyboard(frame.get(), kOverMenuBar, 'n', item)) return false;
+      hands->Key(mnemonic);
+    } else {
+      if (!OpenMenuByMouse(frame.get(), kNewTitle, item)) return false;
+      Click(item);
+    }
+    return true;
+  }
+
+  // --- the panels -------------------------------------------------------
+
+  // The effect a press of `id` on `panel` must have: "Show Diag" opens a
+  // diagram at (50, 50), 450 x 340, a child of the panel; "Quit" hides the
+  // panel; the others change nothing, which the window check sees.
+  void ExpectPress(PerceptronDialog* panel, int id, const std::vector<DiagramFrame*>& before) {
+    if (id == ID_ShowDiag) {
+      if (!Expect([&] { return TopLevels<DiagramFrame>().size() == before.size() + 1; },
+                  "a new Network Diagram window")) {
+        return;
+      }
+      DiagramFrame* diagram = TopLevels<DiagramFrame>().back();
+      ++expected.diagrams;
+      EXPECT_EQ(diagram->GetParent(), panel) << current;
+      Expect([&] { return soak::IsMapped(*diagram); }, "the diagram shows");
+      soak::TakeInServerEvents();
+      EXPECT_EQ(soak::ScreenRect(*diagram), wxRect(50, 50, 450, 340)) << current;
+    } else if (id == ID_PerceptronQuit) {
+      --expected.panelsShown;
+      ExpectHidden(panel);
+    }
+  }
+
+  void ExpectHidden(PerceptronDialog* panel) {
+    Expect([&] { return !panel->IsShown() && soak::IsWithdrawn(*panel); }, "the panel hides");
+    EXPECT_EQ(panel->GetReturnCode(), wxID_CANCEL) << current;
+  }
+
+  // Another diagram is opened only while there are few, and often when
+  // there is none to drag in.
+  PanelButton RandomButton() {
+    if (expected.diagrams == 0 && dice.Chance(0.5)) return kPanelButtons[6];
+    std::vector<PanelButton> choices;
+    for (const auto& b : kPanelButtons) {
+      if (b.id != ID_ShowDiag || expected.diagrams < kMostDiagrams) choices.push_back(b);
+    }
+    return dice.Pick(choices);
+  }
+
+  void PanelButtonSynthetic() {
+    PerceptronDialog* panel = RandomShownPanel();
+    const PanelButton b = RandomButton();
+    Begin(std::string("\"") + b.label + "\" (event)");
+    auto* button = dynamic_cast<wxButton*>(panel->FindWindow(b.id));
+    ASSERT_NE(button, nullptr) << current;
+    const auto before = TopLevels<DiagramFrame>();
+    wxCommandEvent event(wxEVT_BUTTON, b.id);
+    event.SetEventObject(button);
+    button->ProcessWindowEvent(event);
+    ++tally.syntheticEvents;
+    ExpectPress(panel, b.id, before);
+  }
+
+  void PanelButtonByMouse() {
+    PerceptronDialog* panel = RandomShownPanel();
+    const PanelButton b = RandomButton();
+    Begin(std::string("\"") + b.label + "\" (mouse)");
+    const wxRect rect = panel->FindWindow(b.id)->GetScreenRect();
+    const wxPoint target(rect.x + dice.Between(3, rect.width - 4),
+                         rect.y + dice.Between(3, rect.height - 4));
+    if (!soak::BringToFront(panel, target)) return;
+    const auto before = TopLevels<DiagramFrame>();
+    Click(target);
+    ExpectPress(panel, b.id, before);
+  }
+
+  // Tab moves the focus through the panel in creation order; space
+  // presses the button that has it, or types into the field that has it.
+  void PanelButtonByKeyboard() {
+    PerceptronDialog* panel = RandomShownPanel();
+    Begin("Tab and space");
+    const wxRect rect = soak::ScreenRect(*panel);
+    const wxPoint over(rect.x + rect.width / 2, rect.y + 5);
+    if (!soak::BringToFront(panel, over)) return;
+    hands->MoveTo(over);
+    const int tabs = dice.Between(1, 10);
+    for (int i = 0; i < tabs; ++i) hands->Key(WXK_TAB);
+    if (!Expect(
+            [&] {
+              wxWindow* focus = wxWindow::FindFocus();
+              return focus != nullptr && wxGetTopLevelParent(focus) == panel;
+            },
+            "the focus moves within the panel")) {
+      return;
+    }
+    gui_test::Pump(milliseconds(30));
+    wxWindow* focus = wxWindow::FindFocus();
+    const auto before = TopLevels<DiagramFrame>();
+    if (auto* field = dynamic_cast<wxTextCtrl*>(focus)) {
+      const std::string text = soak::RandomText(dice, 6);
+      hands->Type(text);
+      Expect([&] { return field->GetValue().Contains(wxString::FromUTF8(text)); },
+             "the focused field takes the text");
+      return;
+    }
+    if (focus->GetId() == ID_ShowDiag && expected.diagrams >= kMostDiagrams) return;
+    hands->Key(WXK_SPACE);
+    ExpectPress(panel, focus->GetId(), before);
+  }
+
+  // A click into a field, End, text; now and then Escape or Return, which
+  // must change nothing (the panel has no cancel and no default button).
+  void TypeIntoField() {
+    PerceptronDialog* panel = RandomShownPanel();
+    const int id = dice.Chance(0.5) ? ID_BiasValue : ID_SquashValue;
+    Begin(id == ID_BiasValue ? "typing into Bias Value" : "typing into Squash Value");
+    auto* field = dynamic_cast<wxTextCtrl*>(panel->FindWindow(id));
+    ASSERT_NE(field, nullptr) << current;
+    const wxRect rect = field->GetScreenRect();
+    const wxPoint target(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    if (!soak::BringToFront(panel, target)) return;
+    Click(target);
+    if (!Expect([&] { return wxWindow::FindFocus() == field; }, "the click focuses the field")) {
+      return;
+    }
+    hands->Key(WXK_END);
+    const std::string text = soak::RandomText(dice, 8);
+    const wxString typed = field->GetValue() + wxString::FromUTF8(text);
+    hands->Type(text);
+    Expect([&] { return field->GetValue() == typed; }, "the field shows what was typed");
+    if (dice.Chance(0.4)) {
+      hands->Key(dice.Chance(0.5) ? WXK_ESCAPE : WXK_RETURN);
+      gui_test::Pump(milliseconds(40));
+      EXPECT_TRUE(panel->IsShown()) << "Escape or Return closed the panel (" << current << ")";
+      EXPECT_EQ(field->GetValue(), typed) << current;
+    }
+  }
+
+  void ClosePanel() {
+    PerceptronDialog* panel = RandomShownPanel();
+    Begin("panel close box");
+    ASSERT_TRUE(soak::SendCloseRequest(*panel)) << current;
+    --expected.panelsShown;
+    ExpectHidden(panel);
+  }
+
+  // --- the diagrams -----------------------------------------------------
+
+  void ExpectGone(const wxWeakRef<DiagramFrame>& diagram) {
+    if (Expect([&] { return !diagram; }, "the diagram is destroyed")) --expected.diagrams;
+  }
+
+  void CloseDiagram() {
+    wxWeakRef<DiagramFrame> diagram(RandomDiagram());
+    Begin("diagram close box");
+    ASSERT_TRUE(soak::SendCloseRequest(*diagram)) << current;
+    ExpectGone(diagram);
+  }
+
+  void DiagramExitCommand() {
+    wxWeakRef<DiagramFrame> diagram(RandomDiagram());
+    Begin("wxID_EXIT to a diagram");
+    ChooseMenu(diagram.get(), wxID_EXIT);
+    ExpectGone(diagram);
+  }
+
+  void DragOnDiagram(bool closeMidway) {
+    wxWeakRef<DiagramFrame> diagram(RandomDiagram());
+    Begin(closeMidway ? "drag, closing the diagram mid-way" : "drag");
+    std::function<void()> midway;
+    if (closeMidway) {
+      midway = [&] {
+        ASSERT_TRUE(soak::SendCloseRequest(*diagram)) << current;
+        ExpectGone(diagram);
+      };
+    }
+    Drag(diagram.get(), soak::CanvasOf(diagram.get()), midway);
+  }
+
+  void SyntheticMouseOnDiagram() {
+    DiagramFrame* diagram = RandomDiagram();
+    Begin("synthetic mouse events");
+    SyntheticMouse(soak::CanvasOf(diagram));
+  }
+
+  void ResizeDiagram(bool fromOutside) {
+    DiagramFrame* diagram = RandomDiagram();
+    Begin(fromOutside ? "diagram resized from outside" : "diagram resized by the toolkit");
+    Resize(diagram, soak::CanvasOf(diagram), fromOutside);
+  }
+
+  void EnterAndLeaveDiagram() {
+    DiagramFrame* diagram = RandomDiagram();
+    Begin("entering and leaving");
+    EnterAndLeave(diagram, soak::CanvasOf(diagram));
+  }
+
+  // --- the main window --------------------------------------------------
+
+  // Taller shows the status bar; back to 45 hides it again.
+  void ResizeMainWindow() {
+    Begin("main window resized");
+    frame->SetSize(wxSize(450, dice.Chance(0.5) ? 45 : dice.Between(46, 200)));
+    Expect([&] { return soak::ScreenRect(*frame).GetSize() == frame->GetSize(); },
+           "the main window takes its new size");
+  }
+
+  // --- checks -----------------------------------------------------------
+
+  bool WindowsMatch() override {
+    const int panels = static_cast<int>(TopLevels<PerceptronDialog>().size());
+    const int shown = static_cast<int>(ShownPanels().size());
+    const int diagrams = static_cast<int>(TopLevels<DiagramFrame>().size());
+    const bool ok = frame && frame->IsShown() && panels == expected.panels &&
+                    shown == expected.panelsShown && diagrams == expected.diagrams;
+    EXPECT_TRUE(ok) << "after " << current << ": " << panels << " panels (" << shown
+                    << " shown), " << diagrams << " diagrams; expected " << expected.panels
+                    << " (" << expected.panelsShown << "), " << expected.diagrams;
+    return ok;
+  }
+
+  bool ServerAgrees() override {
+    const int main = gui_test::CountMappedWindows("Talvo Simulator");
+    const int panels = gui_test::CountMappedWindows("Perceptron Simulator");
+    const int diagrams = gui_test::CountMappedWindows("Network Diagram");
+    const bool ok = main == 1 && panels == expected.panelsShown && diagrams == expected.diagrams;
+    EXPECT_TRUE(ok) << "after " << current << " the X server shows " << main << " main, "
+                    << panels << " panel and " << diagrams << " diagram windows";
+    for (DiagramFrame* diagram : TopLevels<DiagramFrame>()) {
+      ExpectCanvasFills(diagram, soak::CanvasOf(diagram));
+    }
+    return ok;
+  }
+
+  struct Expected {
+    int panels = 0;       // Perceptron panels created (never destroyed)
+    int panelsShown = 0;  // ... of which not closed
+    int diagrams = 0;     // Network Diagram windows open
+  };
+
+  wxWeakRef<SimulatorFrame> frame;
+  Expected expected;
+};
+
+TEST(SimulatorSoak, RandomUserActionsThenQuit) {
+  const auto settings = soak::Settings::FromEnvironment(40);
+  std::printf("%s\n", settings.Describe("simulator").c_str());
+  std::fflush(stdout);
+  SimulatorSoak soak(settings);
+  soak.Start();
+  if (!::testing::Test::HasFatalFailure()) {
+    soak.Run();
+    soak.Quit();
+  }
+  soak.TearDown();
+  std::printf("%s\n", soak.Report().c_str());
+  if (::testing::Test::HasFailure()) {
+    std::printf("replay with TALVO_SOAK_SEED=%llu TALVO_SOAK_ACTIONS=%ld; the last actions:\n%s",
+                static_cast<unsigned long long>(settings.seed), soak.Actions(),
+                soak.History().c_str());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+#include "soak_run.h"
+
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include "gui_test.h"
+#include "scene/scene_canvas.h"
+#include "x11_desktop.h"
+
+namespace soak {
+
+SceneCanvas* CanvasOf(wxWindow* window) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (auto* canvas = dynamic_cast<SceneCanvas*>(child)) return canvas;
+  }
+  return nullptr;
+}
+
+SoakRun::SoakRun(const Settings& settings)
+    : settings(settings),
+      dice(settings.seed),
+      quitWay(dice.Between(0, 2)),
+      watchdog(std::chrono::seconds(60)) {}
+
+SoakRun::~SoakRun() = default;
+
+void SoakRun::StartDriving() {
+  shadow = std::make_unique<DragShadow>();
+  hands = std::make_unique<Hands>();
+}
+
+void SoakRun::Run() {
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(settings.seconds));
+  while (Clock::now() < end && (settings.maxActions == 0 || tally.actions < settings.maxActions)) {
+    ++tally.actions;
+    RandomAction();
+    hands->ReleaseAll();
+    gui_test::ProcessIdle();
+    if (!WindowsMatch() || ::testing::Test::HasFailure()) return;
+    if (tally.actions % 40 == 0 && !ServerAgrees()) return;
+  }
+  ServerAgrees();
+}
+
+std::string SoakRun::Report() const {
+  return hands && shadow ? tally.Describe(*hands, *shadow) : "nothing done";
+}
+
+std::string SoakRun::History() const {
+  std::ostringstream out;
+  for (const auto& line : history) out << "  " << line << "\n";
+  return out.str();
+}
+
+void SoakRun::Begin(const std::string& action) {
+  EndTiming();
+  ++tally.byAction[action];
+  timedAction = action;
+  actionStart = Clock::now();
+  std::ostringstream line;
+  line << "#" << tally.actions << " " << action;
+  current = line.str();
+  history.push_back(current);
+  if (history.size() > 25) history.erase(history.begin());
+  watchdog.Starting(current);
+  if (shadow) shadow->SetContext(current);
+}
+
+void SoakRun::EndTiming() {
+  if (timedAction.empty()) return;
+  tally.secondsByAction[timedAction] +=
+      std::chrono::duration<double>(Clock::now() - actionStart).count();
+  timedAction.clear();
+}
+
+void SoakRun::RunEventLoopToItsEnd(const std::string& quit,
+                                   const std::vector<wxWeakRef<wxWindow>>& windows) {
+  bool timedOut = false;
+  wxTimer guard;
+  guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    timedOut = true;
+    wxTheApp->ExitMainLoop();
+  });
+  guard.StartOnce(10000);
+  // What wxApp::OnRun sets before it runs the loop; the test application
+  // runs the tests in its place.
+  wxTheApp->SetExitOnFrameDelete(true);
+  const int status = wxTheApp->MainLoop();
+  guard.Stop();
+  EndTiming();
+  EXPECT_FALSE(timedOut) << "the event loop did not end after " << quit;
+  EXPECT_EQ(status, 0) << "the event loop's status after " << quit;
+  gui_test::ProcessIdle();
+  for (const auto& w : windows) EXPECT_FALSE(w) << "a window outlived the main window";
+  EXPECT_TRUE(wxTopLevelWindows.empty()) << "windows outlived the main window";
+  EXPECT_FALSE(shadow->RepaintsPending()) << "a canvas outlived its window";
+}
+
+// --- menus -------------------------------------------------------------
+
+void SoakRun::ChooseMenu(wxFrame* frame, int id) {
+  wxCommandEvent event(wxEVT_MENU, id);
+  event.SetEventObject(frame);
+  frame->ProcessWindowEvent(event);
+  ++tally.syntheticEvents;
+}
+
+bool SoakRun::OpenMenuByKeyboard(wxFrame* frame, const wxPoint& overMenuBar, int mnemonic,
+                                 const wxPoint& item) {
+  if (!BringToFront(frame, overMenuBar)) return false;
+  hands->MoveTo(overMenuBar);
+  hands->Key(mnemonic, wxMOD_ALT);
+  return MenuIsOpenAt(item);
+}
+
+bool SoakRun::OpenMenuByMouse(wxFrame* frame, const wxPoint& title, const wxPoint& item) {
+  if (!BringToFront(frame, title)) return false;
+  Click(title);
+  return MenuIsOpenAt(item);
+}
+
+bool SoakRun::MenuIsOpenAt(const wxPoint& point) {
+  return Expect([&] { return TopLevelAt(point) == nullptr; }, "the menu opens");
+}
+
+void SoakRun::ExpectMenuClosed(wxFrame* frame, const wxPoint& point) {
+  Expect([&] { return TopLevelAt(point) == frame; }, "the menu closes");
+}
+
+void SoakRun::Click(const wxPoint& screen) {
+  hands->MoveTo(screen);
+  hands->Press(Hands::kLeft);
+  hands->Release(Hands::kLeft);
+}
+
+// --- canvases ------------------------------------------------------------
+
+void SoakRun::Drag(wxTopLevelWindow* window, SceneCanvas* canvas,
+                   const std::function<void()>& midway) {
+  wxWeakRef<wxTopLevelWindow> alive(window);
+  if (!RealDrag(*hands, dice, window, canvas, midway)) return;
+  ExpectRepaints(*shadow, current);
+  if (!alive) return;
+  // With every button up, a move over the canvas leaves no drag armed and
+  // no spin going.
+  const wxRect area = CanvasOnScreen(canvas);
+  hands->MoveTo(wxPoint(area.x + area.width / 2, area.y + area.height / 2));
+  Expect([] { return sceneState.dragging == 0 && sceneState.spinAngle == 0.0f; },
+         "letting go of every button disarms the drag and stops the spin");
+}
+
+void SoakRun::SyntheticMouse(SceneCanvas* canvas) {
+  tally.syntheticEvents += SyntheticMouseBurst(dice, canvas);
+  ExpectRepaints(*shadow, current);
+}
+
+// The canvas entered last has the keyboard focus. To give it, the toolkit
+// presents (raises) its window, so the pointer may end up over another
+// window's canvas that it crossed on the way. Whether that window also
+// becomes the active one is the window manager's decision, here the X
+// server's: it ignores the toolkit's request, which is dated by the last
+// click, when the driver has given the focus since.
+void SoakRun::EnterAndLeave(wxTopLevelWindow* window, SceneCanvas* canvas) {
+  const wxRect area = CanvasOnScreen(canvas);
+  const wxPoint centre(area.x + area.width / 2, area.y + area.height / 2);
+  if (!BringToFront(window, centre)) return;
+  const int crossings = dice.Between(1, 6);
+  for (int i = 0; i < crossings; ++i) {
+    const int edge = dice.Between(0, 3);
+    const int out = dice.Between(2, 30);
+    const wxPoint outside = edge == 0   ? wxPoint(area.x - out, centre.y)
+                            : edge == 1 ? wxPoint(area.GetRight() + out, centre.y)
+                            : edge == 2 ? wxPoint(centre.x, area.y - out)
+                                        : wxPoint(centre.x, area.GetBottom() + out);
+    hands->MoveTo(outside);
+    hands->MoveTo(Inside(area));
+  }
+  Expect(
+      [&] {
+        wxTopLevelWindow* under = TopLevelAt(hands->Where());
+        SceneCanvas* entered = under != nullptr ? CanvasOf(under) : nullptr;
+        return entered != nullptr && wxWindow::FindFocus() == entered;
+      },
+      "the canvas under the pointer has the keyboard focus");
+}
+
+void SoakRun::Resize(wxTopLevelWindow* window, SceneCanvas* canvas, bool fromOutside) {
+  const wxSize old = window->GetSize();
+  wxSize size;
+  do {
+    size = dice.Chance(0.1) ? wxSize(dice.Between(1, 30), dice.Between(1, 30))
+                            : wxSize(dice.Between(40, 1000), dice.Between(30, 900));
+  } while (size == old);
+  const long paints = shadow->PaintsOf(canvas);
+  if (fromOutside) {
+    EXPECT_TRUE(ResizeFromOutside(*window, size)) << current;
+  } else {
+    window->SetSize(size);
+  }
+  ExpectCanvasFills(window, canvas);
+  // A window shrunk to nothing may have nothing left to paint.
+  if (canvas->GetClientSize().x > 0 && canvas->GetClientSize().y > 0) {
+    Expect([&] { return shadow->PaintsOf(canvas) > paints; }, "the resized canvas repaints");
+  }
+}
+
+void SoakRun::ExpectCanvasFills(wxTopLevelWindow* window, SceneCanvas* canvas) {
+  Expect(
+      [&] {
+        return canvas->GetPosition() == wxPoint(0, 0) &&
+               canvas->GetSize() == window->GetClientSize() &&
+               ScreenRect(*window).GetSize() == window->GetSize();
+      },
+      "the canvas fills its window");
+}
+
+wxPoint SoakRun::Inside(const wxRect& r) {
+  return {dice.Between(r.x, r.GetRight()), dice.Between(r.y, r.GetBottom())};
+}
+
+}  // namespace soak

@@ -1,0 +1,137 @@
+#ifndef TALVO_TESTS_SOAK_SOAK_RUN_H
+#define TALVO_TESTS_SOAK_SOAK_RUN_H
+
+// One soak of one program in this process: the loop of random actions for
+// the run's time, the checks after every action, and the actions on menus
+// and scene canvases that both programs have. A program's soak derives from
+// it, opens the program's windows as its OnInit does, and adds its own
+// actions and the windows it expects.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/gdicmn.h>
+#include <wx/toplevel.h>
+#include <wx/weakref.h>
+
+#include "drag_shadow.h"
+#include "soak_driver.h"
+
+class SceneCanvas;
+class wxFrame;
+class wxWindow;
+
+namespace soak {
+
+// Existing top-level windows of class T, in creation order.
+template <class T>
+std::vector<T*> TopLevels() {
+  std::vector<T*> found;
+  for (wxWindow* w : wxTopLevelWindows) {
+    if (auto* t = dynamic_cast<T*>(w)) found.push_back(t);
+  }
+  return found;
+}
+
+// The scene canvas among the window's children; null when it has none.
+SceneCanvas* CanvasOf(wxWindow* window);
+
+class SoakRun {
+public:
+  explicit SoakRun(const Settings& settings);
+  virtual ~SoakRun();
+
+  // Random actions until the time is up (or the action limit reached), each
+  // followed by the program's window check, every 40th also by the X
+  // server's; stops at the first failure.
+  void Run();
+
+  // What the run did, and the last actions (for a failure's message).
+  std::string Report() const;
+  std::string History() const;
+  long Actions() const { return tally.actions; }
+
+protected:
+  // One random action of the program's, begun with Begin.
+  virtual void RandomAction() = 0;
+  // Whether the toolkit's windows are those the actions made (fails the
+  // test when not).
+  virtual bool WindowsMatch() = 0;
+  // Whether the X server shows those windows (fails the test when not).
+  virtual bool ServerAgrees() = 0;
+
+  // To call once the program's main window is up: starts watching the
+  // canvases' events and takes the mouse and keyboard.
+  void StartDriving();
+
+  // Names the action now under way, for timing, failure messages and the
+  // watchdog.
+  void Begin(const std::string& action);
+
+  // After the program's own quit command: runs its event loop, which must
+  // end by itself (within 10 s) with status 0 once the main window is
+  // deleted, every window in `windows` with it.
+  void RunEventLoopToItsEnd(const std::string& quit,
+                            const std::vector<wxWeakRef<wxWindow>>& windows);
+
+  // --- menus of a frame at the screen's top left ------------------------
+
+  // A menu command as choosing the item sends it.
+  void ChooseMenu(wxFrame* frame, int id);
+  // Alt and the title's mnemonic with `frame` active, over `overMenuBar`;
+  // true once the menu is up over `item`.
+  bool OpenMenuByKeyboard(wxFrame* frame, const wxPoint& overMenuBar, int mnemonic,
+                          const wxPoint& item);
+  // A click on the menu's title; true once the menu is up over `item`.
+  bool OpenMenuByMouse(wxFrame* frame, const wxPoint& title, const wxPoint& item);
+  // A menu is an X window of its own, none of the program's windows.
+  bool MenuIsOpenAt(const wxPoint& point);
+  // Waits until no menu covers `point` of `frame`.
+  void ExpectMenuClosed(wxFrame* frame, const wxPoint& point);
+  // A left click at a screen position.
+  void Click(const wxPoint& screen);
+
+  // --- scene canvases ---------------------------------------------------
+
+  // A real drag (RealDrag), then every repaint it asked for must come and,
+  // unless `midway` closed the window, letting go must have disarmed it.
+  void Drag(wxTopLevelWindow* window, SceneCanvas* canvas,
+            const std::function<void()>& midway = {});
+  // A burst of synthetic mouse events; every repaint it asks for must come.
+  void SyntheticMouse(SceneCanvas* canvas);
+  // The pointer in and out over the canvas's edges, no button held.
+  void EnterAndLeave(wxTopLevelWindow* window, SceneCanvas* canvas);
+  // A new size from outside (as a window manager gives it) or through the
+  // toolkit; the canvas must fill the new client area and repaint.
+  void Resize(wxTopLevelWindow* window, SceneCanvas* canvas, bool fromOutside);
+  // The window's only child, the canvas, fills its client area, and the X
+  // server has the window at the size the toolkit reports.
+  void ExpectCanvasFills(wxTopLevelWindow* window, SceneCanvas* canvas);
+
+  wxPoint Inside(const wxRect& r);
+
+  const Settings settings;
+  Dice dice;
+  // How the run quits; chosen first, so that it does not depend on how many
+  // actions the time allowed.
+  const int quitWay;
+  Watchdog watchdog;
+  Tally tally;
+  std::unique_ptr<DragShadow> shadow;
+  std::unique_ptr<Hands> hands;
+  std::string current = "start";
+
+private:
+  // Adds the time since Begin to the action begun last.
+  void EndTiming();
+
+  std::vector<std::string> history;
+  std::string timedAction;
+  Clock::time_point actionStart;
+};
+
+}  // namespace soak
+
+#endif
