@@ -8,7 +8,7 @@
 // closed and hid, the scene state must be what the drag rules make of the
 // events the canvases handled (checked after each of them), and the
 // program must answer; at the end its event loop must end by itself.
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,7 +73,7 @@ public:
   using SoakRun::SoakRun;
 
   // Opens the main window as SimulatorApp::OnInit does.
-  void Start() {
+  void Start() override {
     frame = new SimulatorFrame("Talvo Simulator", wxPoint(0, 0), wxSize(450, 45),
                                wxDEFAULT_FRAME_STYLE);
     frame->Show(true);
@@ -84,7 +84,7 @@ public:
 
   // "&File" > "&Quit", by one of the three ways a user has, then the
   // program's event loop must end by itself, with every window gone.
-  void Quit() {
+  void Quit() override {
     std::vector<wxWeakRef<wxWindow>> all;
     for (wxWindow* w : wxTopLevelWindows) all.emplace_back(w);
     static const char* const kWays[] = {"quit (event)", "quit (keys)", "quit (mouse)"};
@@ -109,7 +109,7 @@ public:
   }
 
   // Closes whatever is left after a failed run.
-  void TearDown() {
+  void TearDown() override {
     if (hands) hands->ReleaseAll();
     if (frame) frame->Destroy();
     gui_test::ProcessIdle();
@@ -301,6 +301,7 @@ private:
     hands->MoveTo(over);
     const int tabs = dice.Between(1, 10);
     for (int i = 0; i < tabs; ++i) hands->Key(WXK_TAB);
+    soak::TakeInServerEvents();
     if (!Expect(
             [&] {
               wxWindow* focus = wxWindow::FindFocus();
@@ -459,22 +460,9 @@ private:
 };
 
 TEST(SimulatorSoak, RandomUserActionsThenQuit) {
-  const auto settings = soak::Settings::FromEnvironment(40);
-  std::printf("%s\n", settings.Describe("simulator").c_str());
-  std::fflush(stdout);
-  SimulatorSoak soak(settings);
-  soak.Start();
-  if (!::testing::Test::HasFatalFailure()) {
-    soak.Run();
-    soak.Quit();
-  }
-  soak.TearDown();
-  std::printf("%s\n", soak.Report().c_str());
-  if (::testing::Test::HasFailure()) {
-    std::printf("replay with TALVO_SOAK_SEED=%llu TALVO_SOAK_ACTIONS=%ld; the last actions:\n%s",
-                static_cast<unsigned long long>(settings.seed), soak.Actions(),
-                soak.History().c_str());
-  }
+  soak::RunSoak("simulator", [](const soak::Settings& settings) {
+    return std::make_unique<SimulatorSoak>(settings);
+  });
 }
 
 }  // namespace

@@ -241,10 +241,14 @@ wxRect CanvasOnScreen(SceneCanvas* canvas) {
 
 bool BringToFront(wxTopLevelWindow* window, const wxPoint& point) {
   wxWeakRef<wxTopLevelWindow> alive(window);
+  // Raised in any case: another window may cover it elsewhere.
+  bool asked = false;
   return Expect(
       [&] {
         if (!alive) return false;
-        if (TopLevelAt(point) != alive.get() || !alive->IsActive()) Activate(*alive);
+        if (!asked || TopLevelAt(point) != alive.get() || !alive->IsActive()) {
+          asked = Activate(*alive);
+        }
         return TopLevelAt(point) == alive.get() && alive->IsActive();
       },
       "bringing \"" + std::string(window->GetTitle().utf8_str()) + "\" to the front");

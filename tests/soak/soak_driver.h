@@ -150,9 +150,9 @@ void ExpectRepaints(const DragShadow& shadow, const std::string& context);
 // Screen rectangle of the canvas's client area, as the X server places it.
 wxRect CanvasOnScreen(SceneCanvas* canvas);
 
-// Raises `window` and gives it the keyboard as a click-to-focus window
-// manager would, then waits until the X server shows it on top at `point`
-// and the toolkit knows it is active. False (after a test failure) when
+// Raises `window` above every other and gives it the keyboard as a
+// click-to-focus window manager would, then waits until the X server
+// shows it on top at `point` and the toolkit knows it is active. False (after a test failure) when
 // that does not happen.
 bool BringToFront(wxTopLevelWindow* window, const wxPoint& point);
 

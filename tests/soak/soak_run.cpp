@@ -1,5 +1,7 @@
 #include "soak_run.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -31,6 +33,7 @@ SoakRun::~SoakRun() = default;
 void SoakRun::StartDriving() {
   shadow = std::make_unique<DragShadow>();
   hands = std::make_unique<Hands>();
+  complaints = std::make_unique<ToolkitComplaintsFail>();
 }
 
 void SoakRun::Run() {
@@ -190,21 +193,28 @@ void SoakRun::EnterAndLeave(wxTopLevelWindow* window, SceneCanvas* canvas) {
 }
 
 void SoakRun::Resize(wxTopLevelWindow* window, SceneCanvas* canvas, bool fromOutside) {
+  // Down to the smallest size the window allows, which a window manager
+  // keeps to (the frame's menu bar needs room), now and then right there.
   const wxSize old = window->GetSize();
+  const wxSize least = MinimumSizeOf(*window);
   wxSize size;
   do {
-    size = dice.Chance(0.1) ? wxSize(dice.Between(1, 30), dice.Between(1, 30))
-                            : wxSize(dice.Between(40, 1000), dice.Between(30, 900));
+    size = dice.Chance(0.1)
+               ? wxSize(dice.Between(least.x, least.x + 30), dice.Between(least.y, least.y + 30))
+               : wxSize(dice.Between(std::max(least.x, 40), 1000),
+                        dice.Between(std::max(least.y, 30), 900));
   } while (size == old);
   const long paints = shadow->PaintsOf(canvas);
+  const wxSize canvasBefore = canvas->GetClientSize();
   if (fromOutside) {
     EXPECT_TRUE(ResizeFromOutside(*window, size)) << current;
   } else {
     window->SetSize(size);
   }
   ExpectCanvasFills(window, canvas);
-  // A window shrunk to nothing may have nothing left to paint.
-  if (canvas->GetClientSize().x > 0 && canvas->GetClientSize().y > 0) {
+  // A canvas whose size changed is painted anew.
+  const wxSize after = canvas->GetClientSize();
+  if (after != canvasBefore && after.x > 0 && after.y > 0) {
     Expect([&] { return shadow->PaintsOf(canvas) > paints; }, "the resized canvas repaints");
   }
 }
@@ -221,6 +231,26 @@ void SoakRun::ExpectCanvasFills(wxTopLevelWindow* window, SceneCanvas* canvas) {
 
 wxPoint SoakRun::Inside(const wxRect& r) {
   return {dice.Between(r.x, r.GetRight()), dice.Between(r.y, r.GetBottom())};
+}
+
+void RunSoak(const char* program,
+             const std::function<std::unique_ptr<SoakRun>(const Settings&)>& make) {
+  const auto settings = Settings::FromEnvironment(40);
+  std::printf("%s\n", settings.Describe(program).c_str());
+  std::fflush(stdout);
+  const auto run = make(settings);
+  run->Start();
+  if (!::testing::Test::HasFatalFailure()) {
+    run->Run();
+    run->Quit();
+  }
+  run->TearDown();
+  std::printf("%s\n", run->Report().c_str());
+  if (::testing::Test::HasFailure()) {
+    std::printf("replay with TALVO_SOAK_SEED=%llu TALVO_SOAK_ACTIONS=%ld; the last actions:\n%s",
+                static_cast<unsigned long long>(settings.seed), run->Actions(),
+                run->History().c_str());
+  }
 }
 
 }  // namespace soak

@@ -18,6 +18,7 @@
 
 #include "drag_shadow.h"
 #include "soak_driver.h"
+#include "x11_desktop.h"
 
 class SceneCanvas;
 class wxFrame;
@@ -43,10 +44,16 @@ public:
   explicit SoakRun(const Settings& settings);
   virtual ~SoakRun();
 
+  // Opens the program's windows as its OnInit does.
+  virtual void Start() = 0;
   // Random actions until the time is up (or the action limit reached), each
   // followed by the program's window check, every 40th also by the X
   // server's; stops at the first failure.
   void Run();
+  // The program's own quit command, then RunEventLoopToItsEnd.
+  virtual void Quit() = 0;
+  // Closes whatever a failed run left.
+  virtual void TearDown() = 0;
 
   // What the run did, and the last actions (for a failure's message).
   std::string Report() const;
@@ -63,7 +70,8 @@ protected:
   virtual bool ServerAgrees() = 0;
 
   // To call once the program's main window is up: starts watching the
-  // canvases' events and takes the mouse and keyboard.
+  // canvases' events and the toolkit's complaints, and takes the mouse and
+  // keyboard.
   void StartDriving();
 
   // Names the action now under way, for timing, failure messages and the
@@ -121,6 +129,7 @@ protected:
   Tally tally;
   std::unique_ptr<DragShadow> shadow;
   std::unique_ptr<Hands> hands;
+  std::unique_ptr<ToolkitComplaintsFail> complaints;
   std::string current = "start";
 
 private:
@@ -131,6 +140,12 @@ private:
   std::string timedAction;
   Clock::time_point actionStart;
 };
+
+// A whole soak with the environment's settings (TALVO_SOAK_SECONDS, 40 by
+// default): prints them, starts, runs, quits, then prints what was done
+// and, after a failure, how to replay it and the last actions.
+void RunSoak(const char* program,
+             const std::function<std::unique_ptr<SoakRun>(const Settings&)>& make);
 
 }  // namespace soak
 

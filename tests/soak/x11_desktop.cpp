@@ -1,8 +1,13 @@
 #include "x11_desktop.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include <gtest/gtest.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <wx/app.h>
 #include <wx/toplevel.h>
@@ -128,6 +133,42 @@ bool ResizeFromOutside(const wxTopLevelWindow& window, const wxSize& size) {
   return Trapped([&](Display* d) {
     XResizeWindow(d, w, static_cast<unsigned>(size.x), static_cast<unsigned>(size.y));
   });
+}
+
+wxSize MinimumSizeOf(const wxTopLevelWindow& window) {
+  const Window w = XWindowOf(window);
+  XSizeHints hints = {};
+  long supplied = 0;
+  wxSize size(1, 1);
+  if (w != None && Trapped([&](Display* d) { XGetWMNormalHints(d, w, &hints, &supplied); }) &&
+      (hints.flags & PMinSize) != 0) {
+    size = wxSize(std::max(hints.min_width, 1), std::max(hints.min_height, 1));
+  }
+  return size;
+}
+
+namespace {
+
+const char* const kComplainingDomains[] = {"Gtk", "Gdk", "GLib", "GLib-GObject"};
+
+void FailOnComplaint(const char* domain, GLogLevelFlags level, const char* message, void*) {
+  ADD_FAILURE() << "the toolkit complained: " << domain << ": " << message;
+  g_log_default_handler(domain, level, message, nullptr);
+}
+
+}  // namespace
+
+ToolkitComplaintsFail::ToolkitComplaintsFail() {
+  const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING);
+  for (size_t i = 0; i < std::size(kComplainingDomains); ++i) {
+    handlers[i] = g_log_set_handler(kComplainingDomains[i], levels, FailOnComplaint, nullptr);
+  }
+}
+
+ToolkitComplaintsFail::~ToolkitComplaintsFail() {
+  for (size_t i = 0; i < std::size(kComplainingDomains); ++i) {
+    g_log_remove_handler(kComplainingDomains[i], handlers[i]);
+  }
 }
 
 bool FakeButton(unsigned button, bool down) {

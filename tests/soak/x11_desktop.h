@@ -55,6 +55,23 @@ bool SendCloseRequest(const wxTopLevelWindow& window);
 // Resizes the window from outside, as a window manager's border drag does.
 bool ResizeFromOutside(const wxTopLevelWindow& window, const wxSize& size);
 
+// The smallest size the window lets a window manager give it (its
+// WM_NORMAL_HINTS); (1, 1) when it sets none.
+wxSize MinimumSizeOf(const wxTopLevelWindow& window);
+
+// While it exists, every critical message or warning that GTK, GDK or
+// GLib log fails the running test (and still reaches stderr as before).
+class ToolkitComplaintsFail {
+public:
+  ToolkitComplaintsFail();
+  ~ToolkitComplaintsFail();
+  ToolkitComplaintsFail(const ToolkitComplaintsFail&) = delete;
+  ToolkitComplaintsFail& operator=(const ToolkitComplaintsFail&) = delete;
+
+private:
+  unsigned handlers[4];
+};
+
 // X mouse buttons: the toolkit's three, then the wheel and the extra ones.
 enum XButton : unsigned {
   kLeftButton = 1,

@@ -1,0 +1,327 @@
+// The viewer, built as its OnInit builds it, under thousands of seeded
+// random user actions for a fixed time, then ended from its own "&Close":
+// "&Settings" again and again, text typed into the Settings windows'
+// fields, their close boxes, drags with every button combination on the
+// canvas while they are open, the wheel, entering and leaving, resizes of
+// the frame, through the real mouse and keyboard (XTest) and through
+// synthetic events where those cannot reach. After every action the
+// windows must be those the actions opened and closed, the scene state
+// must be what the drag rules make of the events the canvas handled
+// (checked after each of them, the drag scales never changing whatever is
+// typed), and the program must answer; at the end its event loop must end
+// by itself.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
+
+#include "app/viewer/viewer_frame.h"
+#include "app/viewer/viewer_ids.h"
+#include "gui_test.h"
+#include "scene/scene_canvas.h"
+#include "soak_run.h"
+#include "x11_desktop.h"
+#include "x11_windows.h"
+
+namespace {
+
+using soak::Expect;
+using soak::Hands;
+using soak::TopLevels;
+using std::chrono::milliseconds;
+
+std::vector<wxDialog*> ShownSettings() {
+  std::vector<wxDialog*> shown;
+  for (auto* dialog : TopLevels<wxDialog>()) {
+    if (dialog->IsShown()) shown.push_back(dialog);
+  }
+  return shown;
+}
+
+// A Settings window's value fields, X then Y.
+std::vector<wxTextCtrl*> FieldsOf(wxDialog* settings) {
+  std::vector<wxTextCtrl*> fields;
+  for (wxWindow* child : settings->GetChildren()) {
+    if (auto* field = dynamic_cast<wxTextCtrl*>(child)) fields.push_back(field);
+  }
+  return fields;
+}
+
+// The frame's menu under bare Xvfb (no window manager, so the client area
+// starts at the frame's position): the title "&Window" in the menu bar and
+// its items below it, relative to the frame's corner.
+const wxPoint kWindowTitle(28, 12);
+const wxPoint kFirstItem(40, 36);
+constexpr int kMenuItemHeight = 24;
+// Smallest frame on which a user reaches the menu.
+const wxSize kRoomForTheMenu(150, 60);
+
+// More windows would only make every lookup slower.
+constexpr int kPlentyOfSettings = 120;
+
+class ViewerSoak : public soak::SoakRun {
+public:
+  using SoakRun::SoakRun;
+
+  // Opens the frame as ViewerApp::OnInit does.
+  void Start() override {
+    frame = OpenViewerWindow();
+    ASSERT_TRUE(Expect([&] { return soak::IsMapped(*frame); }, "the frame shows"));
+    StartDriving();
+  }
+
+  // "&Window" > "&Close", by one of the three ways a user has, then the
+  // program's event loop must end by itself, with every window gone.
+  void Quit() override {
+    std::vector<wxWeakRef<wxWindow>> all;
+    for (wxWindow* w : wxTopLevelWindows) all.emplace_back(w);
+    static const char* const kWays[] = {"close (event)", "close (keys)", "close (mouse)"};
+    Begin(kWays[quitWay]);
+    if (quitWay == 0) {
+      ChooseMenu(frame.get(), wxID_EXIT);
+      // A real command comes through a GTK signal, which wakes the
+      // toolkit's idle processing, where the frame is deleted; a synthetic
+      // one must wake it itself.
+      wxWakeUpIdle();
+    } else {
+      MakeRoomForTheMenu();
+      const wxPoint item = MenuItem(0);
+      if (quitWay == 1) {
+        if (!OpenMenuByKeyboard(frame.get(), OverMenuBar(), 'w', item)) return;
+        hands->Key('c');
+      } else {
+        if (!OpenMenuByMouse(frame.get(), Corner() + kWindowTitle, item)) return;
+        // The item acts on the release, which is left to the event loop.
+        hands->MoveTo(item);
+        hands->Press(Hands::kLeft);
+        hands->Release(Hands::kLeft, false);
+      }
+    }
+    RunEventLoopToItsEnd("\"&Close\"", all);
+  }
+
+  // Closes whatever is left after a failed run.
+  void TearDown() override {
+    if (hands) hands->ReleaseAll();
+    if (frame) frame->Destroy();
+    gui_test::ProcessIdle();
+  }
+
+private:
+  // --- choosing ---------------------------------------------------------
+
+  void RandomAction() override {
+    const int settings = static_cast<int>(TopLevels<wxDialog>().size());
+    const int open = settings < kPlentyOfSettings ? 10 : 2;
+    const int onSettings = expected.settingsShown > 0 ? 1 : 0;
+    // The cheap synthetic actions weigh most, so that each run makes
+    // thousands; the real mouse and keyboard take most of the time.
+    const std::vector<int> weights = {
+        open,            // 0 "&Settings", synthetic
+        2,               // 1 "&Settings" by keyboard
+        2,               // 2 "&Settings" by mouse
+        5 * onSettings,  // 3 Settings close box
+        4 * onSettings,  // 4 typing into a field
+        2 * onSettings,  // 5 Tab and typing
+        10,              // 6 real drag
+        30,              // 7 synthetic mouse burst
+        3,               // 8 entering and leaving
+        3,               // 9 frame resized from outside
+        2,               // 10 frame resized by the toolkit
+    };
+    switch (dice.Weighted(weights)) {
+      case 0: Settings(0); break;
+      case 1: Settings(1); break;
+      case 2: Settings(2); break;
+      case 3: CloseSettings(); break;
+      case 4: TypeIntoField(); break;
+      case 5: TabAndType(); break;
+      case 6: Begin("drag"); Drag(frame.get(), frame->canvas); break;
+      case 7: Begin("synthetic mouse events"); SyntheticMouse(frame->canvas); break;
+      case 8: Begin("entering and leaving"); EnterAndLeave(frame.get(), frame->canvas); break;
+      case 9: Begin("frame resized from outside"); Resize(frame.get(), frame->canvas, true); break;
+      case 10: Begin("frame resized by the toolkit"); Resize(frame.get(), frame->canvas, false); break;
+    }
+  }
+
+  wxDialog* RandomShownSettings() { return dice.Pick(ShownSettings()); }
+
+  // --- the menu ---------------------------------------------------------
+
+  wxPoint Corner() const { return soak::ScreenRect(*frame).GetTopLeft(); }
+  wxPoint OverMenuBar() const {
+    return Corner() + wxPoint(std::min(frame->GetSize().x - 10, 300), kWindowTitle.y);
+  }
+  wxPoint MenuItem(int row) const {
+    return Corner() + kFirstItem + wxPoint(0, row * kMenuItemHeight);
+  }
+
+  // A frame shrunk too far for its menu is made bigger first, as a user
+  // would.
+  void MakeRoomForTheMenu() {
+    const wxSize size = frame->GetSize();
+    if (size.x >= kRoomForTheMenu.x && size.y >= kRoomForTheMenu.y) return;
+    frame->SetSize(wxSize(400, 300));
+    ExpectCanvasFills(frame.get(), frame->canvas);
+  }
+
+  // "&Settings": a new window at (100, 100), 200 x 300, with "0.01" in
+  // both fields, whatever was typed into earlier ones.
+  void Settings(int way) {
+    static const char* const kWays[] = {"Settings (event)", "Settings (keys)",
+                                        "Settings (mouse)"};
+    Begin(kWays[way]);
+    const auto before = TopLevels<wxDialog>();
+    if (way == 0) {
+      ChooseMenu(frame.get(), ID_Settings);
+    } else {
+      MakeRoomForTheMenu();
+      const wxPoint item = MenuItem(1);
+      if (way == 1) {
+        if (!OpenMenuByKeyboard(frame.get(), OverMenuBar(), 'w', item)) return;
+        hands->Key('s');
+      } else {
+        if (!OpenMenuByMouse(frame.get(), Corner() + kWindowTitle, item)) return;
+        Click(item);
+      }
+    }
+    if (!Expect([&] { return TopLevels<wxDialog>().size() == before.size() + 1; },
+                "a new Settings window")) {
+      return;
+    }
+    wxDialog* settings = TopLevels<wxDialog>().back();
+    ++expected.settings;
+    ++expected.settingsShown;
+    Expect([&] { return soak::IsMapped(*settings); }, "the Settings window shows");
+    soak::TakeInServerEvents();
+    EXPECT_EQ(soak::ScreenRect(*settings), wxRect(100, 100, 200, 300)) << current;
+    EXPECT_EQ(settings->GetParent(), frame.get()) << current;
+    const auto fields = FieldsOf(settings);
+    ASSERT_EQ(fields.size(), 2u) << current;
+    EXPECT_EQ(fields[0]->GetValue(), "0.01") << current;
+    EXPECT_EQ(fields[1]->GetValue(), "0.01") << current;
+  }
+
+  // --- the Settings windows ---------------------------------------------
+
+  // The close box only hides the window, with return code wxID_CANCEL.
+  void CloseSettings() {
+    wxDialog* settings = RandomShownSettings();
+    Begin("Settings close box");
+    ASSERT_TRUE(soak::SendCloseRequest(*settings)) << current;
+    --expected.settingsShown;
+    Expect([&] { return !settings->IsShown() && soak::IsWithdrawn(*settings); },
+           "the Settings window hides");
+    EXPECT_EQ(settings->GetReturnCode(), wxID_CANCEL) << current;
+  }
+
+  // Where a click reaches `field` and no later sibling over it: the fields
+  // overlap (their rows are 20 px apart, less than a field's height).
+  static wxPoint ClickablePoint(wxTextCtrl* field, wxTextCtrl* above) {
+    wxRect rect = field->GetScreenRect();
+    if (above != nullptr && above->GetScreenRect().Intersects(rect)) {
+      rect.height = std::max(1, above->GetScreenRect().y - rect.y);
+    }
+    return {rect.x + rect.width / 2, rect.y + rect.height / 2};
+  }
+
+  // A click into a field, End, text; now and then Escape or Return, which
+  // must change nothing (the window has no cancel and no default button).
+  void TypeIntoField() {
+    wxDialog* settings = RandomShownSettings();
+    const auto fields = FieldsOf(settings);
+    const size_t which = dice.Chance(0.5) ? 0 : 1;
+    Begin(which == 0 ? "typing into the X field" : "typing into the Y field");
+    wxTextCtrl* field = fields[which];
+    const wxPoint target = ClickablePoint(field, which == 0 ? fields[1] : nullptr);
+    if (!soak::BringToFront(settings, target)) return;
+    Click(target);
+    if (!Expect([&] { return wxWindow::FindFocus() == field; }, "the click focuses the field")) {
+      return;
+    }
+    hands->Key(WXK_END);
+    const std::string text = soak::RandomText(dice, 8);
+    const wxString typed = field->GetValue() + wxString::FromUTF8(text);
+    hands->Type(text);
+    Expect([&] { return field->GetValue() == typed; }, "the field shows what was typed");
+    if (dice.Chance(0.4)) {
+      hands->Key(dice.Chance(0.5) ? WXK_ESCAPE : WXK_RETURN);
+      gui_test::Pump(milliseconds(40));
+      EXPECT_TRUE(settings->IsShown()) << "Escape or Return closed Settings (" << current << ")";
+      EXPECT_EQ(field->GetValue(), typed) << current;
+    }
+  }
+
+  // Tab moves between the two fields (the labels take no focus); what is
+  // typed replaces the field's text, which Tab selects.
+  void TabAndType() {
+    wxDialog* settings = RandomShownSettings();
+    Begin("Tab and typing");
+    const wxRect rect = soak::ScreenRect(*settings);
+    const wxPoint over(rect.x + rect.width / 2, rect.y + rect.height - 20);
+    if (!soak::BringToFront(settings, over)) return;
+    hands->MoveTo(over);
+    const int tabs = dice.Between(1, 5);
+    for (int i = 0; i < tabs; ++i) hands->Key(WXK_TAB);
+    soak::TakeInServerEvents();
+    wxTextCtrl* field = nullptr;
+    if (!Expect(
+            [&] {
+              field = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus());
+              return field != nullptr && field->GetParent() == settings;
+            },
+            "Tab focuses a field of the window")) {
+      return;
+    }
+    gui_test::Pump(milliseconds(30));
+    const std::string text = soak::RandomText(dice, 6);
+    hands->Type(text);
+    Expect([&] { return field->GetValue().Contains(wxString::FromUTF8(text)); },
+           "the focused field takes the text");
+  }
+
+  // --- checks -----------------------------------------------------------
+
+  bool WindowsMatch() override {
+    const int settings = static_cast<int>(TopLevels<wxDialog>().size());
+    const int shown = static_cast<int>(ShownSettings().size());
+    const int frames = static_cast<int>(TopLevels<ViewerFrame>().size());
+    const bool ok = frame && frame->IsShown() && frames == 1 && settings == expected.settings &&
+                    shown == expected.settingsShown && soak::CanvasOf(frame.get()) == frame->canvas;
+    EXPECT_TRUE(ok) << "after " << current << ": " << frames << " frames, " << settings
+                    << " Settings windows (" << shown << " shown); expected "
+                    << expected.settings << " (" << expected.settingsShown << ")";
+    return ok;
+  }
+
+  bool ServerAgrees() override {
+    const int frames = gui_test::CountMappedWindows("Orbelt OpenGL Demo");
+    const int settings = gui_test::CountMappedWindows("Settings");
+    const bool ok = frames == 1 && settings == expected.settingsShown;
+    EXPECT_TRUE(ok) << "after " << current << " the X server shows " << frames << " frames and "
+                    << settings << " Settings windows";
+    ExpectCanvasFills(frame.get(), frame->canvas);
+    return ok;
+  }
+
+  struct Expected {
+    int settings = 0;       // Settings windows created (never destroyed)
+    int settingsShown = 0;  // ... of which not closed
+  };
+
+  wxWeakRef<ViewerFrame> frame;
+  Expected expected;
+};
+
+TEST(ViewerSoak, RandomUserActionsThenClose) {
+  soak::RunSoak("viewer", [](const soak::Settings& settings) {
+    return std::make_unique<ViewerSoak>(settings);
+  });
+}
+
+}  // namespace
