@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libwxgtk3.2-dev libgtk-3-dev libglu1-mesa-dev libx11-dev
+  libwxgtk3.2-dev libgtk-3-dev libglu1-mesa-dev libx11-dev libxtst-dev
   xvfb xauth xdotool x11-utils imagemagick
   libfann-dev
   desktop-file-utils python3
