@@ -117,13 +117,16 @@ bool DragShadow::RepaintsPending() const {
   return false;
 }
 
-bool DragShadow::RepaintPending(const SceneCanvas* canvas) const {
-  const auto it = canvases.find(canvas);
-  return it != canvases.end() && it->second.repaintDue;
+std::vector<SceneCanvas*> DragShadow::PendingRepaints() const {
+  std::vector<SceneCanvas*> pending;
+  for (const auto& [canvas, record] : canvases) {
+    if (record.repaintDue) pending.push_back(canvas);
+  }
+  return pending;
 }
 
 long DragShadow::PaintsOf(const SceneCanvas* canvas) const {
-  const auto it = canvases.find(canvas);
+  const auto it = canvases.find(const_cast<SceneCanvas*>(canvas));
   return it != canvases.end() ? it->second.paints : 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <wx/event.h>
 #include <wx/eventfilter.h>
@@ -72,11 +73,10 @@ public:
   long paints = 0;           // paint events of canvases
   long mismatches = 0;       // checks that failed
 
-  // Canvases with a repaint due (asked for by a drag step) and not yet
-  // painted; every canvas that still exists is listed.
+  // Whether a canvas has a repaint due (asked for by a drag step) that has
+  // not been painted yet, and which canvases.
   bool RepaintsPending() const;
-  // Whether `canvas` has a repaint due.
-  bool RepaintPending(const SceneCanvas* canvas) const;
+  std::vector<SceneCanvas*> PendingRepaints() const;
   // Paint events `canvas` has handled so far.
   long PaintsOf(const SceneCanvas* canvas) const;
 
@@ -98,7 +98,7 @@ private:
 
   DragFields shadow;
   const SceneState start;
-  std::map<const SceneCanvas*, CanvasRecord> canvases;
+  std::map<SceneCanvas*, CanvasRecord> canvases;
   std::string context;
   bool inside = false;
 };

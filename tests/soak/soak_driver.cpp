@@ -230,13 +230,23 @@ bool Expect(const std::function<bool()>& done, const std::string& what, millisec
 }
 
 void ExpectRepaints(const DragShadow& shadow, const std::string& context) {
-  Expect([&] { return !shadow.RepaintsPending(); }, "a repaint the drag asked for (" + context + ")");
+  // A canvas none of which is on the screen has nothing to paint.
+  Expect(
+      [&] {
+        for (SceneCanvas* canvas : shadow.PendingRepaints()) {
+          const auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(canvas));
+          if (top != nullptr && !CanvasOnScreen(*top, canvas).IsEmpty()) return false;
+        }
+        return true;
+      },
+      "a repaint the drag asked for (" + context + ")");
 }
 
 // --- Gestures --------------------------------------------------------------
 
-wxRect CanvasOnScreen(SceneCanvas* canvas) {
-  return wxRect(canvas->GetScreenPosition(), canvas->GetClientSize());
+wxRect CanvasOnScreen(const wxTopLevelWindow& window, SceneCanvas* canvas) {
+  const wxRect canvasRect(canvas->GetScreenPosition(), canvas->GetClientSize());
+  return canvasRect.Intersect(ScreenRect(window));
 }
 
 bool BringToFront(wxTopLevelWindow* window, const wxPoint& point) {
@@ -256,7 +266,7 @@ bool BringToFront(wxTopLevelWindow* window, const wxPoint& point) {
 
 bool RealDrag(Hands& hands, Dice& dice, wxTopLevelWindow* window, SceneCanvas* canvas,
               const std::function<void()>& midway) {
-  const wxRect area = CanvasOnScreen(canvas);
+  const wxRect area = CanvasOnScreen(*window, canvas);
   if (area.IsEmpty()) return true;
   const wxPoint start = Inside(dice, area);
   if (!BringToFront(window, start)) return false;

@@ -147,8 +147,10 @@ bool Expect(const std::function<bool()>& done, const std::string& what,
 // fails the running test when one never comes.
 void ExpectRepaints(const DragShadow& shadow, const std::string& context);
 
-// Screen rectangle of the canvas's client area, as the X server places it.
-wxRect CanvasOnScreen(SceneCanvas* canvas);
+// The part of the canvas's client area that its top-level window shows on
+// the screen (none of it when the window is at its smallest and all menu
+// bar), in screen coordinates.
+wxRect CanvasOnScreen(const wxTopLevelWindow& window, SceneCanvas* canvas);
 
 // Raises `window` above every other and gives it the keyboard as a
 // click-to-focus window manager would, then waits until the X server

@@ -151,7 +151,8 @@ void SoakRun::Drag(wxTopLevelWindow* window, SceneCanvas* canvas,
   if (!alive) return;
   // With every button up, a move over the canvas leaves no drag armed and
   // no spin going.
-  const wxRect area = CanvasOnScreen(canvas);
+  const wxRect area = CanvasOnScreen(*window, canvas);
+  if (area.IsEmpty()) return;
   hands->MoveTo(wxPoint(area.x + area.width / 2, area.y + area.height / 2));
   Expect([] { return sceneState.dragging == 0 && sceneState.spinAngle == 0.0f; },
          "letting go of every button disarms the drag and stops the spin");
@@ -169,7 +170,8 @@ void SoakRun::SyntheticMouse(SceneCanvas* canvas) {
 // server's: it ignores the toolkit's request, which is dated by the last
 // click, when the driver has given the focus since.
 void SoakRun::EnterAndLeave(wxTopLevelWindow* window, SceneCanvas* canvas) {
-  const wxRect area = CanvasOnScreen(canvas);
+  const wxRect area = CanvasOnScreen(*window, canvas);
+  if (area.IsEmpty()) return;
   const wxPoint centre(area.x + area.width / 2, area.y + area.height / 2);
   if (!BringToFront(window, centre)) return;
   const int crossings = dice.Between(1, 6);
@@ -212,9 +214,10 @@ void SoakRun::Resize(wxTopLevelWindow* window, SceneCanvas* canvas, bool fromOut
     window->SetSize(size);
   }
   ExpectCanvasFills(window, canvas);
-  // A canvas whose size changed is painted anew.
+  // A canvas whose size changed is painted anew, unless none of it is left
+  // on the screen: a frame at its smallest is all menu bar.
   const wxSize after = canvas->GetClientSize();
-  if (after != canvasBefore && after.x > 0 && after.y > 0) {
+  if (after != canvasBefore && !CanvasOnScreen(*window, canvas).IsEmpty()) {
     Expect([&] { return shadow->PaintsOf(canvas) > paints; }, "the resized canvas repaints");
   }
 }
