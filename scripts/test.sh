@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite, under a
 # private Xvfb server when there is no display:
-#   1. the release build's tests;
-#   2. the same tests built with AddressSanitizer and UBSan (asan preset);
-#   3. the model fuzzer for a fixed time (TALVO_FUZZ_SECONDS, 60 by default);
-#   4. a soak of both programs under random user actions.
+#   1. the release build's tests, among them the soaks of both programs
+#      under random user actions (ctest label soak, TALVO_SOAK_SECONDS);
+#   2. the same tests built with AddressSanitizer and UBSan (asan preset),
+#      the soaks for a shorter time;
+#   3. the model fuzzer for a fixed time (TALVO_FUZZ_SECONDS, 60 by default).
 # `scripts/test.sh quick` stops after step 1.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

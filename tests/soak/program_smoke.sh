@@ -103,7 +103,8 @@ drag_on() {
             "$(between $(( Y + top + 2 )) $(( Y + H - 3 )))" sleep 0.005)
     case $(( RANDOM % 4 )) in
       0) b="$(pick 1 2 3)"; [[ "$held" == *$b* ]] || { steps+=(mousedown "$b"); held+="$b"; } ;;
-      1) b="$(pick 1 2 3)"; [[ "$held" == *$b* ]] && { steps+=(mouseup "$b"); held="${held//$b/}"; } ;;
+      1) b="$(pick 1 2 3)"
+         [[ "$held" == *$b* ]] && { steps+=(mouseup "$b"); held="${held//$b/}"; } ;;
       2) steps+=(click "$(pick 4 5 6 7)") ;;
       *) ;;
     esac

@@ -146,6 +146,8 @@ private:
         2 * onDiagram,   // 17 resize by the toolkit
         3 * onDiagram,   // 18 entering and leaving
         2,               // 19 main window taller or shorter
+        2,               // 20 a menu opened and dismissed
+        2 * onDiagram,   // 21 keys on a canvas
     };
     switch (dice.Weighted(weights)) {
       case 0: Perceptron(0); break;
@@ -168,6 +170,8 @@ private:
       case 17: ResizeDiagram(false); break;
       case 18: EnterAndLeaveDiagram(); break;
       case 19: ResizeMainWindow(); break;
+      case 20: MenuDismissed(); break;
+      case 21: KeysOnDiagram(); break;
     }
   }
 
@@ -412,7 +416,20 @@ private:
     EnterAndLeave(diagram, soak::CanvasOf(diagram));
   }
 
+  void KeysOnDiagram() {
+    DiagramFrame* diagram = RandomDiagram();
+    Begin("keys on a canvas");
+    KeysOnCanvas(diagram, soak::CanvasOf(diagram));
+  }
+
   // --- the main window --------------------------------------------------
+
+  void MenuDismissed() {
+    const bool file = dice.Chance(0.5);
+    Begin(file ? "\"&File\" dismissed" : "\"&New\" dismissed");
+    OpenAndDismissMenu(frame.get(), kOverMenuBar, file ? 'f' : 'n', file ? kFileTitle : kNewTitle,
+                       file ? kFirstItemBelowFile : kFirstItemBelowNew);
+  }
 
   // Taller shows the status bar; back to 45 hides it again.
   void ResizeMainWindow() {

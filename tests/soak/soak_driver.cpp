@@ -347,9 +347,10 @@ std::string RandomText(Dice& dice, int maxLength) {
   // a few unshifted signs.
   static const std::string kChars =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,-";
+  const int last = static_cast<int>(kChars.size()) - 1;
   std::string text;
   const int length = dice.Between(1, maxLength);
-  for (int i = 0; i < length; ++i) text += kChars[static_cast<size_t>(dice.Between(0, static_cast<int>(kChars.size()) - 1))];
+  for (int i = 0; i < length; ++i) text += kChars[static_cast<size_t>(dice.Between(0, last))];
   return text;
 }
 

@@ -15,6 +15,14 @@
 
 namespace soak {
 
+namespace {
+
+// The screen's bottom right corner, where no window of a soak goes (they
+// stay within 1050 x 950).
+const wxPoint kNowhere(1270, 1015);
+
+}  // namespace
+
 SceneCanvas* CanvasOf(wxWindow* window) {
   for (wxWindow* child : window->GetChildren()) {
     if (auto* canvas = dynamic_cast<SceneCanvas*>(child)) return canvas;
@@ -135,6 +143,22 @@ void SoakRun::ExpectMenuClosed(wxFrame* frame, const wxPoint& point) {
   Expect([&] { return TopLevelAt(point) == frame; }, "the menu closes");
 }
 
+// Under bare Xvfb a menu opened by its mnemonic stays open when the mouse
+// clicks outside it (as the mouse never took part); Escape closes it.
+void SoakRun::OpenAndDismissMenu(wxFrame* frame, const wxPoint& overMenuBar, int mnemonic,
+                                 const wxPoint& title, const wxPoint& item) {
+  const bool byKeys = dice.Chance(0.5);
+  const bool opened = byKeys ? OpenMenuByKeyboard(frame, overMenuBar, mnemonic, item)
+                             : OpenMenuByMouse(frame, title, item);
+  if (!opened) return;
+  if (byKeys || dice.Chance(0.5)) {
+    hands->Key(WXK_ESCAPE);
+  } else {
+    Click(kNowhere);
+  }
+  ExpectMenuClosed(frame, item);
+}
+
 void SoakRun::Click(const wxPoint& screen) {
   hands->MoveTo(screen);
   hands->Press(Hands::kLeft);
@@ -194,6 +218,37 @@ void SoakRun::EnterAndLeave(wxTopLevelWindow* window, SceneCanvas* canvas) {
       "the canvas under the pointer has the keyboard focus");
 }
 
+// Mouse events may still arrive meanwhile (the shadow checks each); the
+// keys themselves must leave the state where those put it.
+void SoakRun::KeysOnCanvas(wxTopLevelWindow* window, SceneCanvas* canvas) {
+  const wxRect area = CanvasOnScreen(*window, canvas);
+  if (area.IsEmpty()) return;
+  const wxPoint centre(area.x + area.width / 2, area.y + area.height / 2);
+  if (!BringToFront(window, centre)) return;
+  // In from outside: entering gives the canvas the focus.
+  hands->MoveTo(kNowhere);
+  hands->MoveTo(centre);
+  if (!Expect([&] { return wxWindow::FindFocus() == canvas; }, "the canvas takes the focus")) {
+    return;
+  }
+  static const std::vector<int> kKeys = {WXK_TAB,  WXK_ESCAPE, WXK_RETURN, WXK_LEFT,
+                                         WXK_UP,   WXK_HOME,   WXK_DELETE, WXK_SPACE,
+                                         WXK_BACK, WXK_F1,     WXK_PAGEUP, WXK_NUMPAD_ADD};
+  const int keys = dice.Between(1, 6);
+  for (int i = 0; i < keys; ++i) {
+    if (dice.Chance(0.5)) {
+      hands->Type(RandomText(dice, 5));
+    } else {
+      hands->Key(dice.Pick(kKeys));
+    }
+  }
+  TakeInServerEvents();
+  gui_test::Pump(std::chrono::milliseconds(20));
+  EXPECT_TRUE(SameBits(FieldsOf(sceneState), shadow->Fields()))
+      << "keys moved the scene (" << current << "): " << Describe(FieldsOf(sceneState))
+      << "; the mouse events left " << Describe(shadow->Fields());
+}
+
 void SoakRun::Resize(wxTopLevelWindow* window, SceneCanvas* canvas, bool fromOutside) {
   // Down to the smallest size the window allows, which a window manager
   // keeps to (the frame's menu bar needs room), now and then right there.
@@ -238,7 +293,7 @@ wxPoint SoakRun::Inside(const wxRect& r) {
 
 void RunSoak(const char* program,
              const std::function<std::unique_ptr<SoakRun>(const Settings&)>& make) {
-  const auto settings = Settings::FromEnvironment(40);
+  const auto settings = Settings::FromEnvironment(35);
   std::printf("%s\n", settings.Describe(program).c_str());
   std::fflush(stdout);
   const auto run = make(settings);

@@ -98,6 +98,11 @@ protected:
   bool MenuIsOpenAt(const wxPoint& point);
   // Waits until no menu covers `point` of `frame`.
   void ExpectMenuClosed(wxFrame* frame, const wxPoint& point);
+  // Opens a menu (with `mnemonic` by the keyboard, or by a click on
+  // `title`) and dismisses it with Escape or, opened by the mouse, a click
+  // outside, choosing nothing: no window may change.
+  void OpenAndDismissMenu(wxFrame* frame, const wxPoint& overMenuBar, int mnemonic,
+                          const wxPoint& title, const wxPoint& item);
   // A left click at a screen position.
   void Click(const wxPoint& screen);
 
@@ -111,6 +116,9 @@ protected:
   void SyntheticMouse(SceneCanvas* canvas);
   // The pointer in and out over the canvas's edges, no button held.
   void EnterAndLeave(wxTopLevelWindow* window, SceneCanvas* canvas);
+  // Keys typed while the canvas has the focus: text, Tab, Escape, Return,
+  // arrows. The canvas handles no key, so nothing may move.
+  void KeysOnCanvas(wxTopLevelWindow* window, SceneCanvas* canvas);
   // A new size from outside (as a window manager gives it) or through the
   // toolkit; the canvas must fill the new client area and repaint.
   void Resize(wxTopLevelWindow* window, SceneCanvas* canvas, bool fromOutside);
@@ -141,7 +149,7 @@ private:
   Clock::time_point actionStart;
 };
 
-// A whole soak with the environment's settings (TALVO_SOAK_SECONDS, 40 by
+// A whole soak with the environment's settings (TALVO_SOAK_SECONDS, 35 by
 // default): prints them, starts, runs, quits, then prints what was done
 // and, after a failure, how to replay it and the last actions.
 void RunSoak(const char* program,

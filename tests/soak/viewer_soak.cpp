@@ -11,6 +11,7 @@
 // typed), and the program must answer; at the end its event loop must end
 // by itself.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,6 +134,8 @@ private:
         3,               // 8 entering and leaving
         3,               // 9 frame resized from outside
         2,               // 10 frame resized by the toolkit
+        2,               // 11 the menu opened and dismissed
+        2,               // 12 keys on the canvas
     };
     switch (dice.Weighted(weights)) {
       case 0: Settings(0); break;
@@ -141,12 +144,29 @@ private:
       case 3: CloseSettings(); break;
       case 4: TypeIntoField(); break;
       case 5: TabAndType(); break;
-      case 6: Begin("drag"); Drag(frame.get(), frame->canvas); break;
-      case 7: Begin("synthetic mouse events"); SyntheticMouse(frame->canvas); break;
-      case 8: Begin("entering and leaving"); EnterAndLeave(frame.get(), frame->canvas); break;
-      case 9: Begin("frame resized from outside"); Resize(frame.get(), frame->canvas, true); break;
-      case 10: Begin("frame resized by the toolkit"); Resize(frame.get(), frame->canvas, false); break;
+      case 6: OnCanvas("drag", [&] { Drag(frame.get(), frame->canvas); }); break;
+      case 7: OnCanvas("synthetic mouse events", [&] { SyntheticMouse(frame->canvas); }); break;
+      case 8:
+        OnCanvas("entering and leaving", [&] { EnterAndLeave(frame.get(), frame->canvas); });
+        break;
+      case 9:
+        OnCanvas("frame resized from outside",
+                 [&] { Resize(frame.get(), frame->canvas, true); });
+        break;
+      case 10:
+        OnCanvas("frame resized by the toolkit",
+                 [&] { Resize(frame.get(), frame->canvas, false); });
+        break;
+      case 11: MenuDismissed(); break;
+      case 12:
+        OnCanvas("keys on the canvas", [&] { KeysOnCanvas(frame.get(), frame->canvas); });
+        break;
     }
+  }
+
+  void OnCanvas(const char* action, const std::function<void()>& act) {
+    Begin(action);
+    act();
   }
 
   wxDialog* RandomShownSettings() { return dice.Pick(ShownSettings()); }
@@ -168,6 +188,12 @@ private:
     if (size.x >= kRoomForTheMenu.x && size.y >= kRoomForTheMenu.y) return;
     frame->SetSize(wxSize(400, 300));
     ExpectCanvasFills(frame.get(), frame->canvas);
+  }
+
+  void MenuDismissed() {
+    Begin("\"&Window\" dismissed");
+    MakeRoomForTheMenu();
+    OpenAndDismissMenu(frame.get(), OverMenuBar(), 'w', Corner() + kWindowTitle, MenuItem(0));
   }
 
   // "&Settings": a new window at (100, 100), 200 x 300, with "0.01" in
