@@ -110,13 +110,6 @@ DragShadow::DragShadow() : shadow(FieldsOf(sceneState)), start(sceneState) {
 
 DragShadow::~DragShadow() { wxEvtHandler::RemoveFilter(this); }
 
-bool DragShadow::RepaintsPending() const {
-  for (const auto& [canvas, record] : canvases) {
-    if (record.repaintDue) return true;
-  }
-  return false;
-}
-
 std::vector<SceneCanvas*> DragShadow::PendingRepaints() const {
   std::vector<SceneCanvas*> pending;
   for (const auto& [canvas, record] : canvases) {

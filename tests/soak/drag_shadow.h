@@ -73,12 +73,13 @@ public:
   long paints = 0;           // paint events of canvases
   long mismatches = 0;       // checks that failed
 
-  // Whether a canvas has a repaint due (asked for by a drag step) that has
-  // not been painted yet, and which canvases.
-  bool RepaintsPending() const;
+  // The canvases with a repaint due (asked for by a drag step) that has not
+  // been painted yet.
   std::vector<SceneCanvas*> PendingRepaints() const;
   // Paint events `canvas` has handled so far.
   long PaintsOf(const SceneCanvas* canvas) const;
+  // Canvases seen (painted, or asked for a repaint) and not destroyed since.
+  size_t CanvasesAlive() const { return canvases.size(); }
 
   // The shadow's fields.
   const DragFields& Fields() const { return shadow; }

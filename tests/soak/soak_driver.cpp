@@ -27,10 +27,6 @@ double NumberFromEnvironment(const char* name, double fallback) {
   return end != text && value >= 0 ? value : fallback;
 }
 
-wxPoint Inside(Dice& dice, const wxRect& r) {
-  return {dice.Between(r.x, r.x + r.width - 1), dice.Between(r.y, r.y + r.height - 1)};
-}
-
 // Near `from`, sometimes a little outside `area`, which the walk then
 // leaves and enters again.
 wxPoint Wander(Dice& dice, const wxPoint& from, const wxRect& area) {
@@ -340,6 +336,10 @@ int SyntheticMouseBurst(Dice& dice, SceneCanvas* canvas) {
     canvas->GetEventHandler()->ProcessEvent(event);
   }
   return count;
+}
+
+wxPoint Inside(Dice& dice, const wxRect& r) {
+  return {dice.Between(r.x, r.GetRight()), dice.Between(r.y, r.GetBottom())};
 }
 
 std::string RandomText(Dice& dice, int maxLength) {

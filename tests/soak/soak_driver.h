@@ -5,7 +5,6 @@
 // watchdog, the user's hands on the real mouse and keyboard (XTest), and
 // the mouse gestures made on a scene canvas, real and synthetic.
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -57,9 +56,9 @@ public:
   bool Chance(double p);
   // An index into `weights`, each chosen in proportion to its weight.
   size_t Weighted(const std::vector<int>& weights);
-  // One of `items`, which must not be empty.
+  // A copy of one of `items`, which must not be empty.
   template <class T>
-  const T& Pick(const std::vector<T>& items) {
+  T Pick(const std::vector<T>& items) {
     return items[static_cast<size_t>(Between(0, static_cast<int>(items.size()) - 1))];
   }
 
@@ -108,7 +107,6 @@ public:
   // for the event loop that runs next to handle.
   void Release(Button button, bool handleNow = true);
   bool Holds(Button button) const { return (held & (1u << button)) != 0; }
-  bool HoldsAny() const { return held != 0; }
   void ReleaseAll();
   // One notch of the wheel (or a press and release of an extra button).
   void Click(unsigned xButton);
@@ -154,12 +152,12 @@ wxRect CanvasOnScreen(const wxTopLevelWindow& window, SceneCanvas* canvas);
 
 // Raises `window` above every other and gives it the keyboard as a
 // click-to-focus window manager would, then waits until the X server
-// shows it on top at `point` and the toolkit knows it is active. False (after a test failure) when
-// that does not happen.
+// shows it on top at `point` and the toolkit knows it is active. False
+// (after a test failure) when that does not happen.
 bool BringToFront(wxTopLevelWindow* window, const wxPoint& point);
 
-// A real drag on `canvas` of its top-level window `window`: the canvas is
-// brought to the front, then a random walk of pointer moves (some leaving
+// A real drag on the part of `canvas` that its top-level window `window`
+// shows: the window is brought to the front, then a random walk of pointer moves (some leaving
 // and re-entering the canvas), presses and releases of left, middle and
 // right in any combination (so buttons switch mid-drag), wheel notches,
 // extra buttons and double clicks; the buttons still held at the end are
@@ -175,6 +173,9 @@ bool RealDrag(Hands& hands, Dice& dice, wxTopLevelWindow* window, SceneCanvas* c
 // extra buttons and gestures the canvas does not bind), positions inside
 // and outside, any button flags. Returns the number of events sent.
 int SyntheticMouseBurst(Dice& dice, SceneCanvas* canvas);
+
+// A random point of `r`.
+wxPoint Inside(Dice& dice, const wxRect& r);
 
 // A random printable ASCII string of up to `maxLength` characters.
 std::string RandomText(Dice& dice, int maxLength);

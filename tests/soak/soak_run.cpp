@@ -109,7 +109,7 @@ void SoakRun::RunEventLoopToItsEnd(const std::string& quit,
   gui_test::ProcessIdle();
   for (const auto& w : windows) EXPECT_FALSE(w) << "a window outlived the main window";
   EXPECT_TRUE(wxTopLevelWindows.empty()) << "windows outlived the main window";
-  EXPECT_FALSE(shadow->RepaintsPending()) << "a canvas outlived its window";
+  EXPECT_EQ(shadow->CanvasesAlive(), 0u) << "a canvas outlived its window";
 }
 
 // --- menus -------------------------------------------------------------
@@ -207,7 +207,7 @@ void SoakRun::EnterAndLeave(wxTopLevelWindow* window, SceneCanvas* canvas) {
                             : edge == 2 ? wxPoint(centre.x, area.y - out)
                                         : wxPoint(centre.x, area.GetBottom() + out);
     hands->MoveTo(outside);
-    hands->MoveTo(Inside(area));
+    hands->MoveTo(Inside(dice, area));
   }
   Expect(
       [&] {
@@ -285,10 +285,6 @@ void SoakRun::ExpectCanvasFills(wxTopLevelWindow* window, SceneCanvas* canvas) {
                ScreenRect(*window).GetSize() == window->GetSize();
       },
       "the canvas fills its window");
-}
-
-wxPoint SoakRun::Inside(const wxRect& r) {
-  return {dice.Between(r.x, r.GetRight()), dice.Between(r.y, r.GetBottom())};
 }
 
 void RunSoak(const char* program,

@@ -126,8 +126,6 @@ protected:
   // server has the window at the size the toolkit reports.
   void ExpectCanvasFills(wxTopLevelWindow* window, SceneCanvas* canvas);
 
-  wxPoint Inside(const wxRect& r);
-
   const Settings settings;
   Dice dice;
   // How the run quits; chosen first, so that it does not depend on how many
