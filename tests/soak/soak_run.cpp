@@ -289,7 +289,7 @@ void SoakRun::ExpectCanvasFills(wxTopLevelWindow* window, SceneCanvas* canvas) {
 
 void RunSoak(const char* program,
              const std::function<std::unique_ptr<SoakRun>(const Settings&)>& make) {
-  const auto settings = Settings::FromEnvironment(35);
+  const auto settings = Settings::FromEnvironment(60);
   std::printf("%s\n", settings.Describe(program).c_str());
   std::fflush(stdout);
   const auto run = make(settings);

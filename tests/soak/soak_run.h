@@ -147,7 +147,7 @@ private:
   Clock::time_point actionStart;
 };
 
-// A whole soak with the environment's settings (TALVO_SOAK_SECONDS, 35 by
+// A whole soak with the environment's settings (TALVO_SOAK_SECONDS, 60 by
 // default): prints them, starts, runs, quits, then prints what was done
 // and, after a failure, how to replay it and the last actions.
 void RunSoak(const char* program,
