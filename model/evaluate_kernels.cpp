@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "model/evaluate_rule.h"
+#include "model/layer_walk.h"
 #include "model/evaluate_x86.h"
 
 namespace {
@@ -17,6 +18,11 @@ void PlainLayer(const NeuronLayer& layer, const float* x, int32_t n,
   for (int32_t i = 0; i < layer.neuronCount; ++i) {
     out[i] = RuleLogistic(RuleSum(layer.neurons[i].weights.data(), x, n));
   }
+}
+
+void PlainNetwork(const FeedForwardNet& net, const float* inputs, float* x,
+                  float* y, float* outputs) {
+  WalkLayers<PlainLayer>(net, inputs, x, y, outputs);
 }
 
 KernelIsa DetectIsa() {
@@ -43,16 +49,16 @@ KernelIsa ActiveKernelIsa() {
   return std::min(SupportedKernelIsa(), isaLimit.load(std::memory_order_relaxed));
 }
 
-LayerKernel SelectLayerKernel(KernelIsa isa) {
+NetworkKernel SelectNetworkKernel(KernelIsa isa) {
   switch (std::min(isa, SupportedKernelIsa())) {
 #if TALVO_X86_KERNELS
     case KernelIsa::kAvx512:
-      return Avx512Layer;
+      return Avx512Network;
     case KernelIsa::kAvx2:
-      return Avx2Layer;
+      return Avx2Network;
 #endif
     default:
-      return PlainLayer;
+      return PlainNetwork;
   }
 }
 

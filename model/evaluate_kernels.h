@@ -5,6 +5,8 @@
 
 #include "model/neuron_layer.h"
 
+class FeedForwardNet;
+
 // The inner loop of FeedForwardNet::Evaluate, one layer at a time, in plain
 // code or with AVX2 or AVX-512 vectors, whichever the processor has. Every
 // kernel gives the same bits as the rule in feed_forward_net.h; only the
@@ -27,9 +29,16 @@ KernelIsa ActiveKernelIsa();
 using LayerKernel = void (*)(const NeuronLayer& layer, const float* x,
                              int32_t inputCount, float* out);
 
-// The layer kernel for `isa`, or for the widest supported one when isa is
-// wider than SupportedKernelIsa().
-LayerKernel SelectLayerKernel(KernelIsa isa);
+// A network kernel: the last layer's outputs for the activations
+// inputs[0 .. net.inputCount) into outputs[0 .. its neuronCount). The
+// layers between write x and y in turn, each with room for the widest
+// layer. No two of the four arrays may overlap.
+using NetworkKernel = void (*)(const FeedForwardNet& net, const float* inputs,
+                               float* x, float* y, float* outputs);
+
+// The network kernel for `isa`, or for the widest supported one when isa
+// is wider than SupportedKernelIsa().
+NetworkKernel SelectNetworkKernel(KernelIsa isa);
 
 // Test and benchmark hook: while alive, evaluations use no kernel wider
 // than `limit`. Limits nest; destroying one restores the limit that was in

@@ -36,11 +36,13 @@
 // of the larger one, so it is never a tie it does not equal.
 //
 // Memory. Each neuron's weights live in its own array and are read at the
-// call, never copied. A kernel loads eight consecutive weights from each of
-// eight neurons and transposes that 8x8 block in registers, so that vector j
-// holds weight k + j of all eight. One exact term is a 15-cycle chain, so a
-// kernel runs up to eight groups of eight neurons side by side, term by
-// term, to keep the converters busy.
+// call, never copied. A kernel loads four consecutive weights from each of
+// eight neurons and transposes that 8x4 block in registers, so that vector
+// j holds weight k + j of all eight. One exact term is a 15-cycle chain, so
+// a kernel runs up to eight groups of eight neurons side by side, term by
+// term, to keep the converters busy. Four columns a group rather than eight
+// keep most of what the transposes give in the 32 vector registers until it
+// is used; eight spilled half of it to the stack and ran 15% slower.
 #include "model/evaluate_x86.h"
 
 #if TALVO_X86_KERNELS
@@ -50,6 +52,7 @@
 #include <algorithm>
 
 #include "model/evaluate_rule.h"
+#include "model/layer_walk.h"
 
 #define TALVO_AVX2 __attribute__((target("avx2,fma")))
 #define TALVO_AVX512 __attribute__((target("avx512f,avx512vl,avx2,fma")))
@@ -60,6 +63,7 @@
 namespace {
 
 constexpr int kLanes = 8;      // neurons per group
+constexpr int kStep = 4;       // weights of each neuron loaded at a time
 constexpr int kMaxGroups = 8;  // groups one kernel call runs side by side
 constexpr int kChunk = kLanes * kMaxGroups;
 // Chunks of at most this many groups take the fast kernel first: there the
@@ -74,12 +78,13 @@ bool WorthVectors(const NeuronLayer& layer, int32_t n) {
 
 // ---- Small layers, four neurons at a time -------------------------------
 
-// Sums of the four neurons w[0..3], one lane each, by the fast chain of
-// the top of this file: a float FMA chain beside the rule's own terms,
-// checked term by term. Returns false, leaving sums undefined, when some
-// lane parted from the rule.
-TALVO_AVX2 bool FourSums(const float* const* w, const float* x, int32_t n,
-                         float* sums) {
+// The negated sums -s of the four neurons w[0..3], one lane each, by the
+// fast chain of the top of this file: a float FMA chain beside the rule's
+// own terms, checked term by term. The negation, which the logistic needs,
+// is free in the bias term: RN(w - s) is exactly -RN(s - w). Returns false,
+// leaving negSums undefined, when some lane parted from the rule.
+TALVO_AVX2 inline bool FourNegatedSums(const float* const* w, const float* x,
+                                       int32_t n, __m128& negSums) {
   __m128 fast = _mm_setzero_ps();
   __m128i differs = _mm_setzero_si128();
   for (int32_t k = 0; k < n; ++k) {
@@ -92,54 +97,54 @@ TALVO_AVX2 bool FourSums(const float* const* w, const float* x, int32_t n,
   }
   // The bias term needs no check.
   const __m128 bias = _mm_setr_ps(w[0][n], w[1][n], w[2][n], w[3][n]);
-  _mm_storeu_ps(sums, _mm_sub_ps(fast, bias));
+  negSums = _mm_sub_ps(bias, fast);
   return _mm_testz_si128(differs, differs) != 0;
 }
 
 // A small layer's outputs, four neurons at a time; a quartet that parts
 // from the rule is summed by the rule itself.
-TALVO_AVX2 void SmallLayer(const NeuronLayer& layer, const float* x, int32_t n,
-                           float* out) {
+TALVO_AVX2 inline void SmallLayer(const NeuronLayer& layer, const float* x,
+                                  int32_t n, float* out) {
   for (int32_t first = 0; first < layer.neuronCount; first += 4) {
     const int32_t count = std::min(layer.neuronCount - first, 4);
     const float* w[4];
     for (int i = 0; i < 4; ++i) {
       w[i] = layer.neurons[first + std::min(i, count - 1)].weights.data();
     }
-    float sums[4];
-    if (!FourSums(w, x, n, sums)) {
-      for (int i = 0; i < count; ++i) sums[i] = RuleSum(w[i], x, n);
+    __m128 negSums;
+    if (FourNegatedSums(w, x, n, negSums)) {
+      alignas(16) float neg[4];
+      _mm_store_ps(neg, negSums);
+      for (int i = 0; i < count; ++i) out[first + i] = LogisticFromExp(std::exp(double{neg[i]}));
+    } else {
+      for (int i = 0; i < count; ++i) out[first + i] = RuleLogistic(RuleSum(w[i], x, n));
     }
-    for (int i = 0; i < count; ++i) out[first + i] = RuleLogistic(sums[i]);
   }
 }
 
 // ---- Loading weights ------------------------------------------------------
 
-// Weights k .. k+7 of the eight neurons w[0..7], transposed: col[j] holds
+// Weights k .. k+3 of the eight neurons w[0..7], transposed: col[j] holds
 // weight k + j of neuron 0 in lane 0, of neuron 1 in lane 1, and so on.
-// Each 128-bit half is loaded from its own neuron (neurons 0-3 low, 4-7
-// high), so two rounds of in-lane shuffles finish the transpose.
+// Each row holds four weights of neuron i in its low half and of neuron
+// i + 4 in its high half, so two rounds of in-lane shuffles finish the
+// transpose.
 TALVO_AVX2 inline void LoadTransposed(const float* const* w, int32_t k,
-                                      __m256 col[kLanes]) {
-  __m256 r[kLanes];
-  TALVO_UNROLL for (int i = 0; i < 4; ++i) {
-    TALVO_UNROLL for (int h = 0; h < 2; ++h) {
-      const __m128 low = _mm_loadu_ps(w[i] + k + 4 * h);
-      const __m128 high = _mm_loadu_ps(w[i + 4] + k + 4 * h);
-      r[i + 4 * h] = _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
-    }
+                                      __m256 col[kStep]) {
+  __m256 r[kStep];
+  TALVO_UNROLL for (int i = 0; i < kStep; ++i) {
+    const __m128 low = _mm_loadu_ps(w[i] + k);
+    const __m128 high = _mm_loadu_ps(w[i + 4] + k);
+    r[i] = _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
   }
-  TALVO_UNROLL for (int h = 0; h < kLanes; h += 4) {
-    const __m256 t0 = _mm256_unpacklo_ps(r[h], r[h + 1]);
-    const __m256 t1 = _mm256_unpackhi_ps(r[h], r[h + 1]);
-    const __m256 t2 = _mm256_unpacklo_ps(r[h + 2], r[h + 3]);
-    const __m256 t3 = _mm256_unpackhi_ps(r[h + 2], r[h + 3]);
-    col[h] = _mm256_shuffle_ps(t0, t2, 0x44);
-    col[h + 1] = _mm256_shuffle_ps(t0, t2, 0xEE);
-    col[h + 2] = _mm256_shuffle_ps(t1, t3, 0x44);
-    col[h + 3] = _mm256_shuffle_ps(t1, t3, 0xEE);
-  }
+  const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
+  const __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
+  const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]);
+  const __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
+  col[0] = _mm256_shuffle_ps(t0, t2, 0x44);
+  col[1] = _mm256_shuffle_ps(t0, t2, 0xEE);
+  col[2] = _mm256_shuffle_ps(t1, t3, 0x44);
+  col[3] = _mm256_shuffle_ps(t1, t3, 0xEE);
 }
 
 // Weight k of the eight neurons w[0..7], one lane each.
@@ -168,10 +173,10 @@ TALVO_AVX2 void Avx2Groups(const float* const* w, const float* x, int32_t n,
   __m128 s[G][2];
   TALVO_UNROLL for (int g = 0; g < G; ++g) s[g][0] = s[g][1] = _mm_setzero_ps();
   int32_t k = 0;
-  for (; k + kLanes <= n; k += kLanes) {
-    __m256 col[G][kLanes];
+  for (; k + kStep <= n; k += kStep) {
+    __m256 col[G][kStep];
     TALVO_UNROLL for (int g = 0; g < G; ++g) LoadTransposed(w + g * kLanes, k, col[g]);
-    TALVO_UNROLL for (int j = 0; j < kLanes; ++j) {
+    TALVO_UNROLL for (int j = 0; j < kStep; ++j) {
       const __m256d xj = _mm256_set1_pd(x[k + j]);
       TALVO_UNROLL for (int g = 0; g < G; ++g) Avx2Term8(s[g], col[g][j], xj);
     }
@@ -206,10 +211,10 @@ TALVO_AVX512 void Avx512Groups(const float* const* w, const float* x,
   __m256 s[G];
   TALVO_UNROLL for (int g = 0; g < G; ++g) s[g] = _mm256_setzero_ps();
   int32_t k = 0;
-  for (; k + kLanes <= n; k += kLanes) {
-    __m256 col[G][kLanes];
+  for (; k + kStep <= n; k += kStep) {
+    __m256 col[G][kStep];
     TALVO_UNROLL for (int g = 0; g < G; ++g) LoadTransposed(w + g * kLanes, k, col[g]);
-    TALVO_UNROLL for (int j = 0; j < kLanes; ++j) {
+    TALVO_UNROLL for (int j = 0; j < kStep; ++j) {
       const __m512d xj = _mm512_set1_pd(x[k + j]);
       TALVO_UNROLL for (int g = 0; g < G; ++g) s[g] = Avx512Term(s[g], col[g][j], xj);
     }
@@ -244,10 +249,10 @@ TALVO_AVX512 bool Avx512FastGroups(const float* const* w, const float* x,
   __m256i differs[G];
   TALVO_UNROLL for (int g = 0; g < G; ++g) s[g] = _mm256_setzero_ps(), differs[g] = _mm256_setzero_si256();
   int32_t k = 0;
-  for (; k + kLanes <= n; k += kLanes) {
-    __m256 col[G][kLanes];
+  for (; k + kStep <= n; k += kStep) {
+    __m256 col[G][kStep];
     TALVO_UNROLL for (int g = 0; g < G; ++g) LoadTransposed(w + g * kLanes, k, col[g]);
-    TALVO_UNROLL for (int j = 0; j < kLanes; ++j) {
+    TALVO_UNROLL for (int j = 0; j < kStep; ++j) {
       const __m256 xf = _mm256_set1_ps(x[k + j]);
       const __m512d xd = _mm512_set1_pd(x[k + j]);
       TALVO_UNROLL for (int g = 0; g < G; ++g) Avx512FastTerm(s[g], differs[g], col[g][j], xf, xd);
@@ -349,20 +354,30 @@ void Logistics(bool avx512, float* out, int32_t count) {
   }
 }
 
-}  // namespace
-
-void Avx512Layer(const NeuronLayer& layer, const float* x, int32_t n,
-                 float* out) {
+TALVO_AVX512 void Avx512Layer(const NeuronLayer& layer, const float* x,
+                              int32_t n, float* out) {
   if (!WorthVectors(layer, n)) return SmallLayer(layer, x, n, out);
   VectorSums(true, layer, x, n, out);
   Logistics(true, out, layer.neuronCount);
 }
 
-void Avx2Layer(const NeuronLayer& layer, const float* x, int32_t n,
-               float* out) {
+TALVO_AVX2 void Avx2Layer(const NeuronLayer& layer, const float* x,
+                          int32_t n, float* out) {
   if (!WorthVectors(layer, n)) return SmallLayer(layer, x, n, out);
   VectorSums(false, layer, x, n, out);
   Logistics(false, out, layer.neuronCount);
+}
+
+}  // namespace
+
+TALVO_AVX512 void Avx512Network(const FeedForwardNet& net, const float* inputs,
+                                float* x, float* y, float* outputs) {
+  WalkLayers<Avx512Layer>(net, inputs, x, y, outputs);
+}
+
+TALVO_AVX2 void Avx2Network(const FeedForwardNet& net, const float* inputs,
+                            float* x, float* y, float* outputs) {
+  WalkLayers<Avx2Layer>(net, inputs, x, y, outputs);
 }
 
 #endif  // TALVO_X86_KERNELS

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "model/neuron_layer.h"
+class FeedForwardNet;
 
 // The AVX2 and AVX-512 kernels, built where the compiler can target them
 // (x86 with GCC or Clang) and run only where the processor has them.
@@ -11,12 +11,12 @@
     (defined(__GNUC__) || defined(__clang__))
 #define TALVO_X86_KERNELS 1
 
-// Layer kernels (see LayerKernel) for processors with AVX-512, and with
-// AVX2 and FMA.
-void Avx512Layer(const NeuronLayer& layer, const float* x, int32_t n,
-                 float* out);
-void Avx2Layer(const NeuronLayer& layer, const float* x, int32_t n,
-               float* out);
+// Network kernels (see NetworkKernel) for processors with AVX-512, and
+// with AVX2 and FMA.
+void Avx512Network(const FeedForwardNet& net, const float* inputs, float* x,
+                   float* y, float* outputs);
+void Avx2Network(const FeedForwardNet& net, const float* inputs, float* x,
+                 float* y, float* outputs);
 
 #else
 #define TALVO_X86_KERNELS 0

@@ -127,7 +127,10 @@ int32_t FeedForwardNet::CountWeights() const {
 
 std::vector<float> FeedForwardNet::Evaluate(
     const std::vector<float>& inputs) const {
-  return ForwardPass(ActiveKernelIsa()).Run(*this, inputs);
+  if (inputs.size() != static_cast<std::size_t>(inputCount)) return {};
+  std::vector<float> outputs(ForwardPass::OutputCount(*this));
+  ForwardPass(ActiveKernelIsa()).RunInto(*this, inputs.data(), outputs.data());
+  return outputs;
 }
 
 float FeedForwardNet::Logistic(float netInput, float scale) {
