@@ -13,6 +13,10 @@ namespace {
 // The widest kernel evaluations may use; lowered only by the hook.
 std::atomic<KernelIsa> isaLimit{KernelIsa::kAvx512};
 
+// The network kernel for the active instruction set, once known; set on
+// first use (every thread computes the same value) and by the hook.
+std::atomic<NetworkKernel> activeKernel{nullptr};
+
 void PlainLayer(const NeuronLayer& layer, const float* x, int32_t n,
                 float* out) {
   for (int32_t i = 0; i < layer.neuronCount; ++i) {
@@ -62,7 +66,21 @@ NetworkKernel SelectNetworkKernel(KernelIsa isa) {
   }
 }
 
-ScopedKernelIsaLimit::ScopedKernelIsaLimit(KernelIsa limit)
-    : previous(isaLimit.exchange(limit)) {}
+NetworkKernel ActiveNetworkKernel() {
+  NetworkKernel kernel = activeKernel.load(std::memory_order_relaxed);
+  if (kernel == nullptr) {
+    kernel = SelectNetworkKernel(ActiveKernelIsa());
+    activeKernel.store(kernel, std::memory_order_relaxed);
+  }
+  return kernel;
+}
 
-ScopedKernelIsaLimit::~ScopedKernelIsaLimit() { isaLimit.store(previous); }
+ScopedKernelIsaLimit::ScopedKernelIsaLimit(KernelIsa limit)
+    : previous(isaLimit.exchange(limit)) {
+  activeKernel.store(nullptr);
+}
+
+ScopedKernelIsaLimit::~ScopedKernelIsaLimit() {
+  isaLimit.store(previous);
+  activeKernel.store(nullptr);
+}

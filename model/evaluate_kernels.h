@@ -40,6 +40,10 @@ using NetworkKernel = void (*)(const FeedForwardNet& net, const float* inputs,
 // is wider than SupportedKernelIsa().
 NetworkKernel SelectNetworkKernel(KernelIsa isa);
 
+// SelectNetworkKernel(ActiveKernelIsa()), kept at hand: a small network's
+// whole pass costs about as much as selecting a kernel afresh.
+NetworkKernel ActiveNetworkKernel();
+
 // Test and benchmark hook: while alive, evaluations use no kernel wider
 // than `limit`. Limits nest; destroying one restores the limit that was in
 // force when it was made. Meant for one thread; the programs never use it.

@@ -59,6 +59,11 @@
 // Loops over lanes and groups must unroll whatever the optimisation level,
 // so that sums stay in registers.
 #define TALVO_UNROLL _Pragma("GCC unroll 8")
+// A small network's pass is a few hundred instructions, so its layers are
+// inlined into the walk over them, and the vector path, which would only
+// lengthen their prologues, is kept out of line.
+#define TALVO_INLINE inline __attribute__((always_inline))
+#define TALVO_OUT_OF_LINE __attribute__((noinline))
 
 namespace {
 
@@ -76,49 +81,42 @@ bool WorthVectors(const NeuronLayer& layer, int32_t n) {
   return layer.neuronCount >= 3 && int64_t{layer.neuronCount} * (n + 1) >= 64;
 }
 
-// ---- Small layers, four neurons at a time -------------------------------
+// ---- Small layers, one neuron at a time ----------------------------------
 
-// The negated sums -s of the four neurons w[0..3], one lane each, by the
-// fast chain of the top of this file: a float FMA chain beside the rule's
-// own terms, checked term by term. The negation, which the logistic needs,
-// is free in the bias term: RN(w - s) is exactly -RN(s - w). Returns false,
-// leaving negSums undefined, when some lane parted from the rule.
-TALVO_AVX2 inline bool FourNegatedSums(const float* const* w, const float* x,
-                                       int32_t n, __m128& negSums) {
+// The negated sum -s of neuron w over x[0 .. n), by the fast chain of the
+// top of this file in scalar form: a float FMA chain beside the rule's own
+// terms, checked term by term. Vectors would need gathers and shuffles,
+// which cost a small layer more than they save. The negation, which the
+// logistic needs, is free in the bias term: RN(w - s) is exactly
+// -RN(s - w). Returns false, leaving negSum undefined, when the two parted.
+TALVO_AVX2 TALVO_INLINE bool NegatedSum(const float* w, const float* x,
+                                        int32_t n, float& negSum) {
+  const __m128d zero = _mm_setzero_pd();
   __m128 fast = _mm_setzero_ps();
-  __m128i differs = _mm_setzero_si128();
+  __m128 differs = _mm_setzero_ps();
   for (int32_t k = 0; k < n; ++k) {
-    const __m128 wk = _mm_setr_ps(w[0][k], w[1][k], w[2][k], w[3][k]);
-    const __m256d rule = _mm256_fmadd_pd(_mm256_cvtps_pd(wk), _mm256_set1_pd(x[k]),
-                                         _mm256_cvtps_pd(fast));
-    fast = _mm_fmadd_ps(wk, _mm_set1_ps(x[k]), fast);
-    differs = _mm_or_si128(differs, _mm_xor_si128(_mm_castps_si128(_mm256_cvtpd_ps(rule)),
-                                                  _mm_castps_si128(fast)));
+    const __m128 wk = _mm_load_ss(w + k);
+    const __m128 xk = _mm_load_ss(x + k);
+    const __m128d rule = _mm_fmadd_sd(_mm_cvtss_sd(zero, wk), _mm_cvtss_sd(zero, xk),
+                                      _mm_cvtss_sd(zero, fast));
+    fast = _mm_fmadd_ss(wk, xk, fast);
+    differs = _mm_or_ps(differs, _mm_xor_ps(_mm_cvtsd_ss(_mm_setzero_ps(), rule), fast));
   }
   // The bias term needs no check.
-  const __m128 bias = _mm_setr_ps(w[0][n], w[1][n], w[2][n], w[3][n]);
-  negSums = _mm_sub_ps(bias, fast);
-  return _mm_testz_si128(differs, differs) != 0;
+  negSum = _mm_cvtss_f32(_mm_sub_ss(_mm_load_ss(w + n), fast));
+  const __m128i bits = _mm_castps_si128(differs);
+  return _mm_testz_si128(bits, bits) != 0;
 }
 
-// A small layer's outputs, four neurons at a time; a quartet that parts
-// from the rule is summed by the rule itself.
-TALVO_AVX2 inline void SmallLayer(const NeuronLayer& layer, const float* x,
-                                  int32_t n, float* out) {
-  for (int32_t first = 0; first < layer.neuronCount; first += 4) {
-    const int32_t count = std::min(layer.neuronCount - first, 4);
-    const float* w[4];
-    for (int i = 0; i < 4; ++i) {
-      w[i] = layer.neurons[first + std::min(i, count - 1)].weights.data();
-    }
-    __m128 negSums;
-    if (FourNegatedSums(w, x, n, negSums)) {
-      alignas(16) float neg[4];
-      _mm_store_ps(neg, negSums);
-      for (int i = 0; i < count; ++i) out[first + i] = LogisticFromExp(std::exp(double{neg[i]}));
-    } else {
-      for (int i = 0; i < count; ++i) out[first + i] = RuleLogistic(RuleSum(w[i], x, n));
-    }
+// A small layer's outputs; a neuron whose fast chain parts from the rule is
+// summed by the rule itself.
+TALVO_AVX2 TALVO_INLINE void SmallLayer(const NeuronLayer& layer, const float* x,
+                                        int32_t n, float* out) {
+  for (int32_t i = 0; i < layer.neuronCount; ++i) {
+    const float* w = layer.neurons[i].weights.data();
+    float negSum;
+    out[i] = NegatedSum(w, x, n, negSum) ? LogisticFromExp(std::exp(double{negSum}))
+                                         : RuleLogistic(RuleSum(w, x, n));
   }
 }
 
@@ -354,18 +352,33 @@ void Logistics(bool avx512, float* out, int32_t count) {
   }
 }
 
-TALVO_AVX512 void Avx512Layer(const NeuronLayer& layer, const float* x,
-                              int32_t n, float* out) {
-  if (!WorthVectors(layer, n)) return SmallLayer(layer, x, n, out);
+// A wide layer's outputs: its sums in vectors, then their logistics.
+TALVO_AVX512 TALVO_OUT_OF_LINE void Avx512WideLayer(const NeuronLayer& layer,
+                                                   const float* x, int32_t n,
+                                                   float* out) {
   VectorSums(true, layer, x, n, out);
   Logistics(true, out, layer.neuronCount);
 }
 
-TALVO_AVX2 void Avx2Layer(const NeuronLayer& layer, const float* x,
-                          int32_t n, float* out) {
-  if (!WorthVectors(layer, n)) return SmallLayer(layer, x, n, out);
+TALVO_AVX2 TALVO_OUT_OF_LINE void Avx2WideLayer(const NeuronLayer& layer,
+                                               const float* x, int32_t n,
+                                               float* out) {
   VectorSums(false, layer, x, n, out);
   Logistics(false, out, layer.neuronCount);
+}
+
+// Layer kernels (see LayerKernel).
+TALVO_AVX512 inline void Avx512Layer(const NeuronLayer& layer,
+                                           const float* x, int32_t n,
+                                           float* out) {
+  if (!WorthVectors(layer, n)) return SmallLayer(layer, x, n, out);
+  Avx512WideLayer(layer, x, n, out);
+}
+
+TALVO_AVX2 inline void Avx2Layer(const NeuronLayer& layer, const float* x,
+                                       int32_t n, float* out) {
+  if (!WorthVectors(layer, n)) return SmallLayer(layer, x, n, out);
+  Avx2WideLayer(layer, x, n, out);
 }
 
 }  // namespace

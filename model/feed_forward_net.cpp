@@ -129,7 +129,7 @@ std::vector<float> FeedForwardNet::Evaluate(
     const std::vector<float>& inputs) const {
   if (inputs.size() != static_cast<std::size_t>(inputCount)) return {};
   std::vector<float> outputs(ForwardPass::OutputCount(*this));
-  ForwardPass(ActiveKernelIsa()).RunInto(*this, inputs.data(), outputs.data());
+  ForwardPass().RunInto(*this, inputs.data(), outputs.data());
   return outputs;
 }
 

@@ -17,6 +17,8 @@
 class ForwardPass {
 public:
   explicit ForwardPass(KernelIsa isa) : kernel(SelectNetworkKernel(isa)) {}
+  // A pass with the active kernel.
+  ForwardPass() : kernel(ActiveNetworkKernel()) {}
   // The buffer pointers may point into the object itself.
   ForwardPass(const ForwardPass&) = delete;
   ForwardPass& operator=(const ForwardPass&) = delete;

@@ -10,9 +10,10 @@
 // NetworkKernel): the first layer reads the inputs, the last writes the
 // outputs, and the layers between take turns with x and y. `Layer` is
 // called directly, so that a small network, whose evaluation is a few
-// hundred instructions, pays no dispatch per layer.
+// hundred instructions, pays no dispatch per layer; the walk is inlined
+// into each kernel, which may inline `Layer` in turn.
 template <void (*Layer)(const NeuronLayer&, const float*, int32_t, float*)>
-void WalkLayers(const FeedForwardNet& net, const float* inputs, float* x,
+inline __attribute__((always_inline)) void WalkLayers(const FeedForwardNet& net, const float* inputs, float* x,
                 float* y, float* outputs) {
   const float* in = inputs;
   int32_t width = net.inputCount;
