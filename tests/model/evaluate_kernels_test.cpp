@@ -101,15 +101,17 @@ TEST_P(Kernels, MatchTheReferenceOverRandomShapesAndValues) {
 namespace {
 
 // Where the trap sits in a neuron of `inputs` inputs, and how many neurons
-// the layer has: small layers, one to four groups of eight lanes (the fast
-// vector kernel), more (the exact one), in and past the transposed blocks.
+// the layer has: small layers (the scalar fast chain, long ones too), one
+// to four groups of eight lanes (the fast vector kernel), more (the exact
+// one), in and past the transposed blocks.
 struct TrapCase {
   int32_t neurons;
   int32_t inputs;
   int32_t at;
 };
 
-const TrapCase kTraps[] = {{3, 2, 0},   {10, 9, 0},  {12, 5, 3},   {17, 9, 7},
+const TrapCase kTraps[] = {{3, 2, 0},   {4, 12, 10}, {1, 2, 0},    {2, 40, 33},
+                           {10, 9, 0},  {12, 5, 3},   {17, 9, 7},
                            {22, 3, 1},  {30, 9, 0},  {40, 11, 2},  {70, 9, 0},
                            {70, 20, 18}, {130, 12, 10}};
 
@@ -199,19 +201,27 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(KernelIsa::kPlain, KernelIsa::kAvx2, KernelIsa::kAvx512),
     [](const testing::TestParamInfo<KernelIsa>& info) { return IsaName(info.param); });
 
+// Evaluations run the kernel kept at hand, so it must follow the limit.
 TEST(KernelIsaLimit, NarrowsTheActiveKernelAndRestoresIt) {
   const KernelIsa supported = SupportedKernelIsa();
-  EXPECT_EQ(ActiveKernelIsa(), supported);
+  const auto expectActive = [](KernelIsa isa) {
+    EXPECT_EQ(ActiveKernelIsa(), isa);
+    EXPECT_EQ(ActiveNetworkKernel(), SelectNetworkKernel(isa));
+  };
+  expectActive(supported);
   {
     const ScopedKernelIsaLimit outer(KernelIsa::kAvx2);
-    EXPECT_EQ(ActiveKernelIsa(), std::min(supported, KernelIsa::kAvx2));
+    expectActive(std::min(supported, KernelIsa::kAvx2));
     {
       const ScopedKernelIsaLimit inner(KernelIsa::kPlain);
-      EXPECT_EQ(ActiveKernelIsa(), KernelIsa::kPlain);
+      expectActive(KernelIsa::kPlain);
     }
-    EXPECT_EQ(ActiveKernelIsa(), std::min(supported, KernelIsa::kAvx2));
+    expectActive(std::min(supported, KernelIsa::kAvx2));
   }
-  EXPECT_EQ(ActiveKernelIsa(), supported);
+  expectActive(supported);
+  if (supported > KernelIsa::kPlain) {
+    EXPECT_NE(SelectNetworkKernel(KernelIsa::kPlain), SelectNetworkKernel(supported));
+  }
 }
 
 TEST(EvaluateBatch, EmptyBatchGivesNoRows) {
