@@ -35,25 +35,32 @@ size_t ThreadsFor(size_t rows, int64_t termsPerRow) {
   return std::max<size_t>(1, std::min({cores, rows, byWork}));
 }
 
-// Rows [begin, end) of the batch into the matching rows of `outputs`: the
-// last layer's values where the input has inputCount values, none where it
-// has not. Each run allocates its own rows, so that a batch of small rows,
-// where allocating costs as much as evaluating, spreads that work too.
+// Rows [begin, end) of the batch into the matching rows of `outputs`,
+// which already have their lengths.
 void RunRows(const FeedForwardNet& net, KernelIsa isa, const Rows& inputs,
              size_t begin, size_t end, Rows& outputs) {
-  const size_t width = ForwardPass::OutputCount(net);
   ForwardPass pass(isa);
   for (size_t r = begin; r < end; ++r) {
-    if (inputs[r].size() != static_cast<size_t>(net.inputCount)) continue;
-    outputs[r].resize(width);
-    pass.RunInto(net, inputs[r].data(), outputs[r].data());
+    if (!outputs[r].empty()) pass.RunInto(net, inputs[r].data(), outputs[r].data());
   }
+}
+
+// One output row per input row: OutputCount values where the input has
+// inputCount values, none where it has not. Allocated here, on the calling
+// thread, so that the rows are freed where they were allocated.
+Rows OutputRows(const FeedForwardNet& net, const Rows& inputs) {
+  const size_t width = ForwardPass::OutputCount(net);
+  Rows outputs(inputs.size());
+  for (size_t r = 0; r < inputs.size(); ++r) {
+    if (inputs[r].size() == static_cast<size_t>(net.inputCount)) outputs[r].resize(width);
+  }
+  return outputs;
 }
 
 }  // namespace
 
 Rows FeedForwardNet::EvaluateBatch(const Rows& inputs) const {
-  Rows outputs(inputs.size());
+  Rows outputs = OutputRows(*this, inputs);
   const KernelIsa isa = ActiveKernelIsa();
   const size_t threads = ThreadsFor(inputs.size(), TermsPerRow(*this));
   std::vector<std::thread> workers;
