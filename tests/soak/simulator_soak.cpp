@@ -329,8 +329,7 @@ private:
     ExpectPress(panel, focus->GetId(), before);
   }
 
-  // A click into a field, End, text; now and then Escape or Return, which
-  // must change nothing (the panel has no cancel and no default button).
+  // Text typed into one of a panel's two fields (SoakRun::TypeIntoField).
   void TypeIntoField() {
     PerceptronDialog* panel = RandomShownPanel();
     const int id = dice.Chance(0.5) ? ID_BiasValue : ID_SquashValue;
@@ -339,22 +338,7 @@ private:
     ASSERT_NE(field, nullptr) << current;
     const wxRect rect = field->GetScreenRect();
     const wxPoint target(rect.x + rect.width / 2, rect.y + rect.height / 2);
-    if (!soak::BringToFront(panel, target)) return;
-    Click(target);
-    if (!Expect([&] { return wxWindow::FindFocus() == field; }, "the click focuses the field")) {
-      return;
-    }
-    hands->Key(WXK_END);
-    const std::string text = soak::RandomText(dice, 8);
-    const wxString typed = field->GetValue() + wxString::FromUTF8(text);
-    hands->Type(text);
-    Expect([&] { return field->GetValue() == typed; }, "the field shows what was typed");
-    if (dice.Chance(0.4)) {
-      hands->Key(dice.Chance(0.5) ? WXK_ESCAPE : WXK_RETURN);
-      gui_test::Pump(milliseconds(40));
-      EXPECT_TRUE(panel->IsShown()) << "Escape or Return closed the panel (" << current << ")";
-      EXPECT_EQ(field->GetValue(), typed) << current;
-    }
+    SoakRun::TypeIntoField(panel, field, target);
   }
 
   void ClosePanel() {

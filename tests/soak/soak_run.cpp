@@ -165,6 +165,26 @@ void SoakRun::Click(const wxPoint& screen) {
   hands->Release(Hands::kLeft);
 }
 
+void SoakRun::TypeIntoField(wxTopLevelWindow* window, wxTextCtrl* field,
+                            const wxPoint& target) {
+  if (!BringToFront(window, target)) return;
+  Click(target);
+  if (!Expect([&] { return wxWindow::FindFocus() == field; }, "the click focuses the field")) {
+    return;
+  }
+  hands->Key(WXK_END);
+  const std::string text = RandomText(dice, 8);
+  const wxString typed = field->GetValue() + wxString::FromUTF8(text);
+  hands->Type(text);
+  Expect([&] { return field->GetValue() == typed; }, "the field shows what was typed");
+  if (dice.Chance(0.4)) {
+    hands->Key(dice.Chance(0.5) ? WXK_ESCAPE : WXK_RETURN);
+    gui_test::Pump(std::chrono::milliseconds(40));
+    EXPECT_TRUE(window->IsShown()) << "Escape or Return closed its window (" << current << ")";
+    EXPECT_EQ(field->GetValue(), typed) << current;
+  }
+}
+
 // --- canvases ------------------------------------------------------------
 
 void SoakRun::Drag(wxTopLevelWindow* window, SceneCanvas* canvas,

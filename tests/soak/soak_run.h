@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <wx/gdicmn.h>
+#include <wx/textctrl.h>
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
 
@@ -105,6 +106,11 @@ protected:
                           const wxPoint& title, const wxPoint& item);
   // A left click at a screen position.
   void Click(const wxPoint& screen);
+
+  // A click at `target` into `field` of `window`, End, random text; now and
+  // then Escape or Return, which must change nothing: the program's windows
+  // have no cancel and no default button.
+  void TypeIntoField(wxTopLevelWindow* window, wxTextCtrl* field, const wxPoint& target);
 
   // --- scene canvases ---------------------------------------------------
 

@@ -256,8 +256,8 @@ private:
     return {rect.x + rect.width / 2, rect.y + rect.height / 2};
   }
 
-  // A click into a field, End, text; now and then Escape or Return, which
-  // must change nothing (the window has no cancel and no default button).
+  // Text typed into one of a Settings window's two fields
+  // (SoakRun::TypeIntoField).
   void TypeIntoField() {
     wxDialog* settings = RandomShownSettings();
     const auto fields = FieldsOf(settings);
@@ -265,22 +265,7 @@ private:
     Begin(which == 0 ? "typing into the X field" : "typing into the Y field");
     wxTextCtrl* field = fields[which];
     const wxPoint target = ClickablePoint(field, which == 0 ? fields[1] : nullptr);
-    if (!soak::BringToFront(settings, target)) return;
-    Click(target);
-    if (!Expect([&] { return wxWindow::FindFocus() == field; }, "the click focuses the field")) {
-      return;
-    }
-    hands->Key(WXK_END);
-    const std::string text = soak::RandomText(dice, 8);
-    const wxString typed = field->GetValue() + wxString::FromUTF8(text);
-    hands->Type(text);
-    Expect([&] { return field->GetValue() == typed; }, "the field shows what was typed");
-    if (dice.Chance(0.4)) {
-      hands->Key(dice.Chance(0.5) ? WXK_ESCAPE : WXK_RETURN);
-      gui_test::Pump(milliseconds(40));
-      EXPECT_TRUE(settings->IsShown()) << "Escape or Return closed Settings (" << current << ")";
-      EXPECT_EQ(field->GetValue(), typed) << current;
-    }
+    SoakRun::TypeIntoField(settings, field, target);
   }
 
   // Tab moves between the two fields (the labels take no focus); what is
