@@ -86,27 +86,67 @@ bool WorthVectors(const NeuronLayer& layer, int32_t n) {
 
 // A small layer is a few dozen terms between two calls of exp, so what
 // counts is the latency from one layer's outputs to the next one's sums,
-// and the instructions. Each neuron runs two chains side by side: the fast
-// float chain of the top of this file, and the rule itself. The output is
+// and the instructions. Vectors would need gathers and shuffles, which cost
+// a small layer more than they save; each neuron runs the fast float chain
+// of the top of this file on its own.
+//
+// A short neuron runs the rule itself beside the fast chain. The output is
 // the rule's, but the branch that says so is predicted, so the logistic
 // starts from the fast sum (4 cycles a term) without waiting for the rule's
 // (some 15): where the two sums agree bit for bit, the fast one is the
 // rule's by definition; where they part, the branch mispredicts and the
-// rule's sum takes over. Vectors would need gathers and shuffles, which
-// cost a small layer more than they save.
+// rule's sum takes over. A long neuron cannot run that far ahead of the
+// rule's chain (instructions retire in order), so it checks each fast term
+// against the rule's term from the same sum instead, as the vector kernels
+// do, off any chain.
+constexpr int32_t kShortNeuron = 16;  // inputs
 
-// What the fast sum gives, Logistic(fast - bias): the negation that
+// Logistic(fast - bias) for the fast sum before the bias: the negation that
 // Logistic needs is free in the bias term, as RN(w - s) is exactly
 // -RN(s - w), and the bias term needs no check.
 TALVO_AVX2 TALVO_INLINE float FastLogistic(float fast, float bias) {
   return LogisticFromExp(std::exp(double{bias - fast}));
 }
 
-// What the rule gives from its own sum before the bias; out of line, so
-// that the compiler keeps the branch between the two instead of feeding
-// exp whichever sum it selects, which would wait for the rule's.
-TALVO_OUT_OF_LINE float RuleLogisticWithBias(float rule, float bias) {
-  return RuleLogistic(RuleTerm(rule, bias, -1.0f));
+// The rule's output for neuron w over x[0 .. n); out of line, so that the
+// compiler keeps the branches to it instead of feeding exp whichever sum it
+// selects, which would wait for the rule's.
+TALVO_OUT_OF_LINE float RuleOutput(const float* w, const float* x, int32_t n) {
+  return RuleLogistic(RuleSum(w, x, n));
+}
+
+// A short neuron's output: the fast chain and the rule side by side.
+TALVO_AVX2 TALVO_INLINE float ShortNeuron(const float* w, const float* x, int32_t n) {
+  float fast = 0.0f;
+  float rule = 0.0f;
+  for (int32_t k = 0; k < n; ++k) {
+    fast = std::fma(w[k], x[k], fast);
+    rule = static_cast<float>(std::fma(double{w[k]}, double{x[k]}, double{rule}));
+  }
+  uint32_t fastBits;
+  uint32_t ruleBits;
+  std::memcpy(&fastBits, &fast, sizeof fastBits);
+  std::memcpy(&ruleBits, &rule, sizeof ruleBits);
+  return __builtin_expect(fastBits == ruleBits, 1) ? FastLogistic(fast, w[n])
+                                                  : RuleOutput(w, x, n);
+}
+
+// A long neuron's output: the fast chain, each term checked.
+TALVO_AVX2 TALVO_INLINE float LongNeuron(const float* w, const float* x, int32_t n) {
+  const __m128d zero = _mm_setzero_pd();
+  __m128 fast = _mm_setzero_ps();
+  __m128 differs = _mm_setzero_ps();
+  for (int32_t k = 0; k < n; ++k) {
+    const __m128 wk = _mm_load_ss(w + k);
+    const __m128 xk = _mm_load_ss(x + k);
+    const __m128d rule = _mm_fmadd_sd(_mm_cvtss_sd(zero, wk), _mm_cvtss_sd(zero, xk),
+                                      _mm_cvtss_sd(zero, fast));
+    fast = _mm_fmadd_ss(wk, xk, fast);
+    differs = _mm_or_ps(differs, _mm_xor_ps(_mm_cvtsd_ss(_mm_setzero_ps(), rule), fast));
+  }
+  const __m128i bits = _mm_castps_si128(differs);
+  return _mm_testz_si128(bits, bits) != 0 ? FastLogistic(_mm_cvtss_f32(fast), w[n])
+                                          : RuleOutput(w, x, n);
 }
 
 // A small layer's outputs.
@@ -114,18 +154,7 @@ TALVO_AVX2 TALVO_INLINE void SmallLayer(const NeuronLayer& layer, const float* x
                                         int32_t n, float* out) {
   for (int32_t i = 0; i < layer.neuronCount; ++i) {
     const float* w = layer.neurons[i].weights.data();
-    float fast = 0.0f;
-    float rule = 0.0f;
-    for (int32_t k = 0; k < n; ++k) {
-      fast = std::fma(w[k], x[k], fast);
-      rule = static_cast<float>(std::fma(double{w[k]}, double{x[k]}, double{rule}));
-    }
-    uint32_t fastBits;
-    uint32_t ruleBits;
-    std::memcpy(&fastBits, &fast, sizeof fastBits);
-    std::memcpy(&ruleBits, &rule, sizeof ruleBits);
-    out[i] = __builtin_expect(fastBits == ruleBits, 1) ? FastLogistic(fast, w[n])
-                                                      : RuleLogisticWithBias(rule, w[n]);
+    out[i] = n <= kShortNeuron ? ShortNeuron(w, x, n) : LongNeuron(w, x, n);
   }
 }
 
