@@ -12,7 +12,7 @@
 // called directly, so that a small network, whose evaluation is a few
 // hundred instructions, pays no dispatch per layer; the walk is inlined
 // into each kernel, which may inline `Layer` in turn.
-template <void (*Layer)(const NeuronLayer&, const float*, int32_t, float*)>
+template <LayerKernel Layer>
 inline __attribute__((always_inline)) void WalkLayers(const FeedForwardNet& net, const float* inputs, float* x,
                 float* y, float* outputs) {
   const float* in = inputs;
