@@ -37,9 +37,9 @@ size_t ThreadsFor(size_t rows, int64_t termsPerRow) {
 
 // Rows [begin, end) of the batch into the matching rows of `outputs`,
 // which already have their lengths.
-void RunRows(const FeedForwardNet& net, KernelIsa isa, const Rows& inputs,
+void RunRows(const FeedForwardNet& net, NetworkKernel kernel, const Rows& inputs,
              size_t begin, size_t end, Rows& outputs) {
-  ForwardPass pass(isa);
+  ForwardPass pass(kernel);
   for (size_t r = begin; r < end; ++r) {
     if (!outputs[r].empty()) pass.RunInto(net, inputs[r].data(), outputs[r].data());
   }
@@ -61,7 +61,7 @@ Rows OutputRows(const FeedForwardNet& net, const Rows& inputs) {
 
 Rows FeedForwardNet::EvaluateBatch(const Rows& inputs) const {
   Rows outputs = OutputRows(*this, inputs);
-  const KernelIsa isa = ActiveKernelIsa();
+  const NetworkKernel kernel = ActiveNetworkKernel();
   const size_t threads = ThreadsFor(inputs.size(), TermsPerRow(*this));
   std::vector<std::thread> workers;
   std::vector<std::exception_ptr> failures(threads);
@@ -70,7 +70,7 @@ Rows FeedForwardNet::EvaluateBatch(const Rows& inputs) const {
     const size_t end = inputs.size() * (t + 1) / threads;
     auto work = [&, t, begin, end] {
       try {
-        RunRows(*this, isa, inputs, begin, end, outputs);
+        RunRows(*this, kernel, inputs, begin, end, outputs);
       } catch (...) {
         failures[t] = std::current_exception();
       }

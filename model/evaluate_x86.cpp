@@ -406,15 +406,14 @@ TALVO_AVX2 TALVO_OUT_OF_LINE void Avx2WideLayer(const NeuronLayer& layer,
 }
 
 // Layer kernels (see LayerKernel).
-TALVO_AVX512 inline void Avx512Layer(const NeuronLayer& layer,
-                                           const float* x, int32_t n,
-                                           float* out) {
+TALVO_AVX512 inline void Avx512Layer(const NeuronLayer& layer, const float* x,
+                                     int32_t n, float* out) {
   if (!WorthVectors(layer, n)) return SmallLayer(layer, x, n, out);
   Avx512WideLayer(layer, x, n, out);
 }
 
 TALVO_AVX2 inline void Avx2Layer(const NeuronLayer& layer, const float* x,
-                                       int32_t n, float* out) {
+                                 int32_t n, float* out) {
   if (!WorthVectors(layer, n)) return SmallLayer(layer, x, n, out);
   Avx2WideLayer(layer, x, n, out);
 }

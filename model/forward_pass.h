@@ -16,9 +16,9 @@
 // pass, a few hundred instructions, costs no calls but the kernel's.
 class ForwardPass {
 public:
-  explicit ForwardPass(KernelIsa isa) : kernel(SelectNetworkKernel(isa)) {}
-  // A pass with the active kernel.
-  ForwardPass() : kernel(ActiveNetworkKernel()) {}
+  // A pass with `networkKernel`, by default the active one.
+  explicit ForwardPass(NetworkKernel networkKernel = ActiveNetworkKernel())
+      : kernel(networkKernel) {}
   // The buffer pointers may point into the object itself.
   ForwardPass(const ForwardPass&) = delete;
   ForwardPass& operator=(const ForwardPass&) = delete;
