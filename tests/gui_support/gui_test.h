@@ -8,6 +8,10 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <vector>
+
+#include <wx/toplevel.h>
 
 namespace gui_test {
 
@@ -25,6 +29,21 @@ bool WaitUntil(const std::function<bool()>& done, milliseconds timeout = millise
 // Runs idle processing until no window asks for more (bounded), which
 // deletes windows whose Destroy was deferred to idle time.
 void ProcessIdle();
+
+// Runs the application's main loop as wxApp::OnRun would, ending once no
+// top-level window is left, but for at most `timeout`. Returns the loop's
+// status, or nothing when the timeout had to end it.
+std::optional<int> RunMainLoop(milliseconds timeout);
+
+// Every top-level window of class T that exists, in creation order.
+template <class T>
+std::vector<T*> TopLevels() {
+  std::vector<T*> found;
+  for (wxWindow* w : wxTopLevelWindows) {
+    if (auto* t = dynamic_cast<T*>(w)) found.push_back(t);
+  }
+  return found;
+}
 
 }  // namespace gui_test
 

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include <wx/app.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include "gui_test.h"
@@ -42,6 +43,24 @@ bool WaitUntil(const std::function<bool()>& done, milliseconds timeout) {
     Round();
   }
   return true;
+}
+
+std::optional<int> RunMainLoop(milliseconds timeout) {
+  bool timedOut = false;
+  wxTimer guard;
+  guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    timedOut = true;
+    wxTheApp->ExitMainLoop();
+  });
+  guard.StartOnce(static_cast<int>(timeout.count()));
+  // What wxApp::OnRun sets before it runs the loop; the test application
+  // runs the tests in its place, with the flag off.
+  wxTheApp->SetExitOnFrameDelete(true);
+  const int status = wxTheApp->MainLoop();
+  wxTheApp->SetExitOnFrameDelete(false);
+  guard.Stop();
+  if (timedOut) return std::nullopt;
+  return status;
 }
 
 }  // namespace gui_test

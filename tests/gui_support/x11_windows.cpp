@@ -11,6 +11,8 @@
 #include <wx/glcanvas.h>
 #include <wx/toplevel.h>
 
+#include "x11_close_request.h"
+
 namespace gui_test {
 
 namespace {
@@ -170,14 +172,7 @@ bool SendCloseRequest(const wxString& title, long pid) {
   const auto matches = MappedMatches(title, pid);
   if (matches.empty()) return false;
   Display* d = TheDisplay();
-  XEvent event = {};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = matches.front().client;
-  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, matches.front().client, False, NoEventMask, &event);
+  QueueCloseRequest(d, matches.front().client);
   XSync(d, False);
   return true;
 }

@@ -16,15 +16,7 @@
 #include "scene/scene_state.h"
 #include "x11_windows.h"
 
-// Every top-level window of class T that exists, in creation order.
-template <class T>
-std::vector<T*> TopLevels() {
-  std::vector<T*> found;
-  for (wxWindow* w : wxTopLevelWindows) {
-    if (auto* t = dynamic_cast<T*>(w)) found.push_back(t);
-  }
-  return found;
-}
+using gui_test::TopLevels;
 
 // Sends a menu command to a frame, as choosing the item does.
 inline void ChooseMenu(wxFrame* frame, int id) {

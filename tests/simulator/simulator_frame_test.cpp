@@ -5,7 +5,6 @@
 #include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
-#include <wx/timer.h>
 
 #include "simulator_fixture.h"
 
@@ -145,18 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
 // "&Quit" brings about even with panels and diagrams open.
 TEST_F(MainWindow, QuitEndsTheEventLoop) {
   ShowDiagram(OpenPanel());
-  bool timedOut = false;
-  wxTimer guard;
-  guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    timedOut = true;
-    wxTheApp->ExitMainLoop();
-  });
-  guard.StartOnce(10000);
   wxTheApp->CallAfter([this] { ChooseMenu(frame.get(), ID_Quit); });
-  wxTheApp->SetExitOnFrameDelete(true);
-  wxTheApp->MainLoop();
-  wxTheApp->SetExitOnFrameDelete(false);
-  EXPECT_FALSE(timedOut);
+  EXPECT_TRUE(gui_test::RunMainLoop(std::chrono::seconds(10)).has_value());
   EXPECT_EQ(frame, nullptr);
   EXPECT_TRUE(wxTopLevelWindows.empty());
 }

@@ -7,6 +7,8 @@
 
 #include <X11/Xlib.h>
 
+#include "x11_close_request.h"
+
 namespace {
 
 bool failed = false;
@@ -31,14 +33,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   XSetErrorHandler(NoteError);
-  XEvent event = {};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, window, False, NoEventMask, &event);
+  gui_test::QueueCloseRequest(d, window);
   XSync(d, False);
   XCloseDisplay(d);
   return failed ? 1 : 0;

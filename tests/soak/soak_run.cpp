@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/frame.h>
-#include <wx/timer.h>
 
 #include "gui_test.h"
 #include "scene/scene_canvas.h"
@@ -91,21 +91,10 @@ void SoakRun::EndTiming() {
 
 void SoakRun::RunEventLoopToItsEnd(const std::string& quit,
                                    const std::vector<wxWeakRef<wxWindow>>& windows) {
-  bool timedOut = false;
-  wxTimer guard;
-  guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    timedOut = true;
-    wxTheApp->ExitMainLoop();
-  });
-  guard.StartOnce(10000);
-  // What wxApp::OnRun sets before it runs the loop; the test application
-  // runs the tests in its place.
-  wxTheApp->SetExitOnFrameDelete(true);
-  const int status = wxTheApp->MainLoop();
-  guard.Stop();
+  const std::optional<int> status = gui_test::RunMainLoop(std::chrono::seconds(10));
   EndTiming();
-  EXPECT_FALSE(timedOut) << "the event loop did not end after " << quit;
-  EXPECT_EQ(status, 0) << "the event loop's status after " << quit;
+  EXPECT_TRUE(status.has_value()) << "the event loop did not end after " << quit;
+  EXPECT_EQ(status.value_or(0), 0) << "the event loop's status after " << quit;
   gui_test::ProcessIdle();
   for (const auto& w : windows) EXPECT_FALSE(w) << "a window outlived the main window";
   EXPECT_TRUE(wxTopLevelWindows.empty()) << "windows outlived the main window";

@@ -18,6 +18,7 @@
 #include <wx/weakref.h>
 
 #include "drag_shadow.h"
+#include "gui_test.h"
 #include "soak_driver.h"
 #include "x11_desktop.h"
 
@@ -27,15 +28,7 @@ class wxWindow;
 
 namespace soak {
 
-// Existing top-level windows of class T, in creation order.
-template <class T>
-std::vector<T*> TopLevels() {
-  std::vector<T*> found;
-  for (wxWindow* w : wxTopLevelWindows) {
-    if (auto* t = dynamic_cast<T*>(w)) found.push_back(t);
-  }
-  return found;
-}
+using gui_test::TopLevels;
 
 // The scene canvas among the window's children; null when it has none.
 SceneCanvas* CanvasOf(wxWindow* window);

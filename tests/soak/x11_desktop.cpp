@@ -12,6 +12,8 @@
 #include <wx/app.h>
 #include <wx/toplevel.h>
 
+#include "x11_close_request.h"
+
 namespace soak {
 
 namespace {
@@ -115,16 +117,7 @@ wxTopLevelWindow* TopLevelAt(const wxPoint& point) {
 bool SendCloseRequest(const wxTopLevelWindow& window) {
   const Window w = XWindowOf(window);
   if (w == None) return false;
-  return Trapped([w](Display* d) {
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = w;
-    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, w, False, NoEventMask, &event);
-  });
+  return Trapped([w](Display* d) { gui_test::QueueCloseRequest(d, w); });
 }
 
 bool ResizeFromOutside(const wxTopLevelWindow& window, const wxSize& size) {
