@@ -82,41 +82,144 @@ bool WorthVectors(const NeuronLayer& layer, int32_t n) {
   return layer.neuronCount >= 3 && int64_t{layer.neuronCount} * (n + 1) >= 64;
 }
 
+// ---- The logistic, four lanes at a time ---------------------------------
+
+// Logistic(s) is float(q) for q = 1 / (1 + e) in double, e being the C
+// library's exp(-s). That exp costs some 50 instructions and a call per
+// neuron: a third of a small network's pass, a sixth of a wide one's. These
+// kernels compute their own e', four lanes at a time, and vouch for it:
+//
+//   e' = 2^k P(u),   k = round(-s / ln 2),   u = s + k ln 2,   |u| <= 0.347
+//
+// with P the Taylor polynomial of e^-u of degree 11: the next term,
+// u^12 / 12!, is below 2^-46 of e^-u, and ln 2 rounded to double puts u off
+// by |k| 2^-55.3 < 2^-48. So e' lies within 2^-45 of e^-s, as does the
+// library's exp (within an ulp), and q' = 1 / (1 + e') lies within 2^-44 of
+// q: 2^9 ulps of q at most (55 seen over every float). Rounded to the
+// nearest float, q and q' give the same float unless a midpoint between
+// floats lies between them; so a lane whose q' lies within 2^14 ulps of a
+// midpoint (one lane in 2^14) is redone by the rule. So are lanes with
+// |s| > 87, beyond which e or q leave the ranges this reasoning covers
+// (overflow, NaN, subnormal outputs), and all lanes under another rounding
+// mode, whose boundaries are not midpoints.
+constexpr double kExpLimit = 87.0;
+constexpr int64_t kMidpointMargin = int64_t{1} << 14;  // ulps of q
+
+// True when MXCSR rounds to nearest, the mode the check above assumes.
+inline bool RoundsToNearest() { return (_mm_getcsr() & 0x6000) == 0; }
+
+// A double in every lane.
+TALVO_AVX2 TALVO_INLINE __m256d Splat(double v) { return _mm256_set1_pd(v); }
+
+// e^-u for |u| <= 0.35: Taylor's polynomial of degree 11, in Estrin's
+// order (four operations deep rather than eleven).
+TALVO_AVX2 inline __m256d ExpPolynomial(__m256d u) {
+  const __m256d u2 = _mm256_mul_pd(u, u);
+  const __m256d u4 = _mm256_mul_pd(u2, u2);
+  const __m256d u8 = _mm256_mul_pd(u4, u4);
+  const __m256d p01 = _mm256_sub_pd(Splat(1.0), u);
+  const __m256d p23 = _mm256_fnmadd_pd(u, Splat(1.0 / 6), Splat(1.0 / 2));
+  const __m256d p45 = _mm256_fnmadd_pd(u, Splat(1.0 / 120), Splat(1.0 / 24));
+  const __m256d p67 = _mm256_fnmadd_pd(u, Splat(1.0 / 5040), Splat(1.0 / 720));
+  const __m256d p89 = _mm256_fnmadd_pd(u, Splat(1.0 / 362880), Splat(1.0 / 40320));
+  const __m256d pAB = _mm256_fnmadd_pd(u, Splat(1.0 / 39916800), Splat(1.0 / 3628800));
+  const __m256d p03 = _mm256_fmadd_pd(u2, p23, p01);
+  const __m256d p47 = _mm256_fmadd_pd(u2, p67, p45);
+  const __m256d p8B = _mm256_fmadd_pd(u2, pAB, p89);
+  return _mm256_fmadd_pd(u8, p8B, _mm256_fmadd_pd(u4, p47, p03));
+}
+
+// e^-s for |s| <= kExpLimit, as 2^k e^-u with k = round(-s / ln 2) and
+// u = s + k ln 2; other lanes give some value, never a trap.
+TALVO_AVX2 inline __m256d NegExp(__m256d s) {
+  // -s / ln 2 + 1.5 * 2^52 rounds to an integer (the ulp there is 1), the
+  // nearest one while MXCSR rounds to nearest, and holds k, of magnitude
+  // below 2^7, in its low bits.
+  const __m256d shift = Splat(0x1.8p52);
+  const __m256d kShifted = _mm256_fnmadd_pd(s, Splat(0x1.71547652b82fep0), shift);
+  const __m256d k = _mm256_sub_pd(kShifted, shift);
+  // One rounding, and |k| (ln 2 - double(ln 2)) below 2^-48.
+  const __m256d u = _mm256_fmadd_pd(k, Splat(0x1.62e42fefa39efp-1), s);
+  // Adding k to P's exponent field multiplies P by 2^k; P lies in
+  // [0.7, 1.42], so no result within the limit leaves the normal range.
+  const __m256i scale = _mm256_slli_epi64(_mm256_castpd_si256(kShifted), 52);
+  return _mm256_castsi256_pd(
+      _mm256_add_epi64(_mm256_castpd_si256(ExpPolynomial(u)), scale));
+}
+
+// Logistic(sums[j]) in lane j of `out`, and a mask of the lanes that the
+// rule must redo (bit j for lane j); assumes rounding to nearest.
+TALVO_AVX2 inline int FastLogistic4(__m128 sums, __m128& out) {
+  const __m256d s = _mm256_cvtps_pd(sums);
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d q = _mm256_div_pd(one, _mm256_add_pd(one, NegExp(s)));
+  out = _mm256_cvtpd_ps(q);
+  // Midpoints are the doubles in q's binade whose low 29 bits are 2^28;
+  // adding margin - 2^28 modulo 2^29 maps those within the margin onto
+  // [0, 2 margin).
+  const __m256i low = _mm256_and_si256(
+      _mm256_add_epi64(_mm256_castpd_si256(q), _mm256_set1_epi64x(kMidpointMargin - (int64_t{1} << 28))),
+      _mm256_set1_epi64x((int64_t{1} << 29) - 1));
+  const __m256i nearMidpoint = _mm256_cmpgt_epi64(_mm256_set1_epi64x(2 * kMidpointMargin), low);
+  const __m256d outOfRange = _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), s),
+                                           _mm256_set1_pd(kExpLimit), _CMP_NLE_UQ);
+  return _mm256_movemask_pd(_mm256_or_pd(_mm256_castsi256_pd(nearMidpoint), outOfRange));
+}
+
+// Logistic(sums[j]) into out[j] for the first m (1 .. 4) lanes.
+TALVO_AVX2 inline void Logistic4(__m128 sums, int m, float* out) {
+  alignas(16) float s[4];
+  alignas(16) float fast[4];
+  __m128 fastLanes = sums;
+  const int redo = RoundsToNearest() ? FastLogistic4(sums, fastLanes) : 0xF;
+  _mm_store_ps(s, sums);
+  _mm_store_ps(fast, fastLanes);
+  for (int j = 0; j < m; ++j) {
+    out[j] = __builtin_expect((redo >> j) & 1, 0) ? RuleLogistic(s[j]) : fast[j];
+  }
+}
+
+// Logistic(sums[i]) into out[i] for i < count; out may be sums.
+TALVO_AVX2 inline void Logistics(const float* sums, int32_t count, float* out) {
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) Logistic4(_mm_loadu_ps(sums + i), 4, out + i);
+  if (i == count) return;
+  alignas(16) float tail[4] = {};
+  std::copy(sums + i, sums + count, tail);
+  Logistic4(_mm_load_ps(tail), count - i, out + i);
+}
+
 // ---- Small layers, one neuron at a time ----------------------------------
 
-// A small layer is a few dozen terms between two calls of exp, so what
-// counts is the latency from one layer's outputs to the next one's sums,
-// and the instructions. Vectors would need gathers and shuffles, which cost
-// a small layer more than they save; each neuron runs the fast float chain
-// of the top of this file on its own.
+// A small layer is a few dozen terms between two logistics, so what counts
+// is the latency from one layer's outputs to the next one's sums, and the
+// instructions. Vectors would need gathers and shuffles, which cost a small
+// layer more than they save; each neuron runs the fast float chain of the
+// top of this file on its own, and four neurons' sums meet in one vector
+// for their logistics.
 //
-// A short neuron runs the rule itself beside the fast chain. The output is
+// A short neuron runs the rule itself beside the fast chain. Its output is
 // the rule's, but the branch that says so is predicted, so the logistic
 // starts from the fast sum (4 cycles a term) without waiting for the rule's
 // (some 15): where the two sums agree bit for bit, the fast one is the
 // rule's by definition; where they part, the branch mispredicts and the
-// rule's sum takes over. A long neuron cannot run that far ahead of the
+// rule redoes the neuron. A long neuron cannot run that far ahead of the
 // rule's chain (instructions retire in order), so it checks each fast term
 // against the rule's term from the same sum instead, as the vector kernels
 // do, off any chain.
 constexpr int32_t kShortNeuron = 16;  // inputs
 
-// Logistic(fast - bias) for the fast sum before the bias: the negation that
-// Logistic needs is free in the bias term, as RN(w - s) is exactly
-// -RN(s - w), and the bias term needs no check.
-TALVO_AVX2 TALVO_INLINE float FastLogistic(float fast, float bias) {
-  return LogisticFromExp(std::exp(double{bias - fast}));
-}
-
-// The rule's output for neuron w over x[0 .. n); out of line, so that the
-// compiler keeps the branches to it instead of feeding exp whichever sum it
-// selects, which would wait for the rule's.
+// Neuron w's output over x[0 .. n) by the rule; out of line, so that the
+// compiler keeps the branches to it instead of feeding the logistic
+// whichever sum it selects, which would wait for the rule's.
 TALVO_OUT_OF_LINE float RuleOutput(const float* w, const float* x, int32_t n) {
   return RuleLogistic(RuleSum(w, x, n));
 }
 
-// A short neuron's output: the fast chain and the rule side by side.
-TALVO_AVX2 TALVO_INLINE float ShortNeuron(const float* w, const float* x, int32_t n) {
+// A short neuron's fast sum, bias included; `exact` says whether it is the
+// rule's. The bias term needs no check.
+TALVO_AVX2 TALVO_INLINE float ShortSum(const float* w, const float* x, int32_t n,
+                                       bool& exact) {
   float fast = 0.0f;
   float rule = 0.0f;
   for (int32_t k = 0; k < n; ++k) {
@@ -127,12 +230,13 @@ TALVO_AVX2 TALVO_INLINE float ShortNeuron(const float* w, const float* x, int32_
   uint32_t ruleBits;
   std::memcpy(&fastBits, &fast, sizeof fastBits);
   std::memcpy(&ruleBits, &rule, sizeof ruleBits);
-  return __builtin_expect(fastBits == ruleBits, 1) ? FastLogistic(fast, w[n])
-                                                  : RuleOutput(w, x, n);
+  exact = fastBits == ruleBits;
+  return fast - w[n];
 }
 
-// A long neuron's output: the fast chain, each term checked.
-TALVO_AVX2 TALVO_INLINE float LongNeuron(const float* w, const float* x, int32_t n) {
+// As ShortSum for a long neuron, each term checked.
+TALVO_AVX2 TALVO_INLINE float LongSum(const float* w, const float* x, int32_t n,
+                                      bool& exact) {
   const __m128d zero = _mm_setzero_pd();
   __m128 fast = _mm_setzero_ps();
   __m128 differs = _mm_setzero_ps();
@@ -145,16 +249,40 @@ TALVO_AVX2 TALVO_INLINE float LongNeuron(const float* w, const float* x, int32_t
     differs = _mm_or_ps(differs, _mm_xor_ps(_mm_cvtsd_ss(_mm_setzero_ps(), rule), fast));
   }
   const __m128i bits = _mm_castps_si128(differs);
-  return _mm_testz_si128(bits, bits) != 0 ? FastLogistic(_mm_cvtss_f32(fast), w[n])
-                                          : RuleOutput(w, x, n);
+  exact = _mm_testz_si128(bits, bits) != 0;
+  return _mm_cvtss_f32(fast) - w[n];
+}
+
+// The outputs of neurons first .. first + m - 1 (m <= 4) of a small layer.
+TALVO_AVX2 TALVO_INLINE void SmallQuartet(const NeuronLayer& layer, int32_t first,
+                                          int m, const float* x, int32_t n,
+                                          float* out) {
+  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+  __m128 sums = _mm_setzero_ps();
+  int inexact = 0;
+  for (int j = 0; j < m; ++j) {
+    const float* w = layer.neurons[first + j].weights.data();
+    bool exact;
+    const float sum = n <= kShortNeuron ? ShortSum(w, x, n, exact) : LongSum(w, x, n, exact);
+    const __m128 isLane = _mm_castsi128_ps(_mm_cmpeq_epi32(lane, _mm_set1_epi32(j)));
+    sums = _mm_blendv_ps(sums, _mm_set1_ps(sum), isLane);
+    inexact |= int{!exact} << j;
+  }
+  Logistic4(sums, m, out + first);
+  if (__builtin_expect(inexact != 0, 0)) {
+    for (int j = 0; j < m; ++j) {
+      if ((inexact >> j) & 1) {
+        out[first + j] = RuleOutput(layer.neurons[first + j].weights.data(), x, n);
+      }
+    }
+  }
 }
 
 // A small layer's outputs.
 TALVO_AVX2 TALVO_INLINE void SmallLayer(const NeuronLayer& layer, const float* x,
                                         int32_t n, float* out) {
-  for (int32_t i = 0; i < layer.neuronCount; ++i) {
-    const float* w = layer.neurons[i].weights.data();
-    out[i] = n <= kShortNeuron ? ShortNeuron(w, x, n) : LongNeuron(w, x, n);
+  for (int32_t first = 0; first < layer.neuronCount; first += 4) {
+    SmallQuartet(layer, first, std::min(layer.neuronCount - first, 4), x, n, out);
   }
 }
 
@@ -348,61 +476,19 @@ void VectorSums(bool avx512, const NeuronLayer& layer, const float* x,
   }
 }
 
-// LogisticFromExp on e[begin .. count) into out.
-void PlainReciprocals(const double* e, int32_t begin, int32_t count, float* out) {
-  for (int32_t i = begin; i < count; ++i) out[i] = LogisticFromExp(e[i]);
-}
-
-// LogisticFromExp four lanes at a time: IEEE arithmetic, the same in any lane.
-TALVO_AVX2 void Avx2Reciprocals(const double* e, int32_t count, float* out) {
-  const __m256d one = _mm256_set1_pd(1.0);
-  int32_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const __m256d r = _mm256_div_pd(one, _mm256_add_pd(one, _mm256_loadu_pd(e + i)));
-    _mm_storeu_ps(out + i, _mm256_cvtpd_ps(r));
-  }
-  PlainReciprocals(e, i, count, out);
-}
-
-// LogisticFromExp eight lanes at a time.
-TALVO_AVX512 void Avx512Reciprocals(const double* e, int32_t count, float* out) {
-  const __m512d one = _mm512_set1_pd(1.0);
-  int32_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const __m512d r = _mm512_div_pd(one, _mm512_add_pd(one, _mm512_loadu_pd(e + i)));
-    _mm256_storeu_ps(out + i, Narrow(r));
-  }
-  PlainReciprocals(e, i, count, out);
-}
-
-// The logistics of out[0 .. count), in place: the C library's exp for each
-// sum, then the rest in vectors, a chunk at a time.
-void Logistics(bool avx512, float* out, int32_t count) {
-  double e[kChunk];
-  for (int32_t first = 0; first < count; first += kChunk) {
-    const int32_t m = std::min(count - first, kChunk);
-    for (int32_t i = 0; i < m; ++i) e[i] = LogisticExp(out[first + i]);
-    if (avx512) {
-      Avx512Reciprocals(e, m, out + first);
-    } else {
-      Avx2Reciprocals(e, m, out + first);
-    }
-  }
-}
-
 // A wide layer's outputs: its sums in vectors, then their logistics.
 TALVO_AVX512 TALVO_OUT_OF_LINE void Avx512WideLayer(const NeuronLayer& layer,
                                                    const float* x, int32_t n,
                                                    float* out) {
   VectorSums(true, layer, x, n, out);
-  Logistics(true, out, layer.neuronCount);
+  Logistics(out, layer.neuronCount, out);
 }
 
 TALVO_AVX2 TALVO_OUT_OF_LINE void Avx2WideLayer(const NeuronLayer& layer,
                                                const float* x, int32_t n,
                                                float* out) {
   VectorSums(false, layer, x, n, out);
-  Logistics(false, out, layer.neuronCount);
+  Logistics(out, layer.neuronCount, out);
 }
 
 // Layer kernels (see LayerKernel).
@@ -423,6 +509,10 @@ TALVO_AVX2 inline void Avx2Layer(const NeuronLayer& layer, const float* x,
 TALVO_AVX512 void Avx512Network(const FeedForwardNet& net, const float* inputs,
                                 float* x, float* y, float* outputs) {
   WalkLayers<Avx512Layer>(net, inputs, x, y, outputs);
+}
+
+TALVO_AVX2 void Avx2Logistics(const float* sums, int32_t count, float* out) {
+  Logistics(sums, count, out);
 }
 
 TALVO_AVX2 void Avx2Network(const FeedForwardNet& net, const float* inputs,

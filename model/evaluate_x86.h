@@ -18,6 +18,10 @@ void Avx512Network(const FeedForwardNet& net, const float* inputs, float* x,
 void Avx2Network(const FeedForwardNet& net, const float* inputs, float* x,
                  float* y, float* outputs);
 
+// The logistics both kernels use: out[i] = Logistic(sums[i], 1.0f) for
+// i < count, for processors with AVX2 and FMA; out may be sums.
+void Avx2Logistics(const float* sums, int32_t count, float* out);
+
 #else
 #define TALVO_X86_KERNELS 0
 #endif
