@@ -98,6 +98,37 @@ TEST_P(Kernels, MatchTheReferenceOverRandomShapesAndValues) {
   }
 }
 
+// Under every rounding mode each kernel still performs the rule's
+// operations, rounded as the mode says (the reference is computed under the
+// same mode). Small and wide layers; ordinary sums, and sums near 1e-16,
+// whose logistics lie within a few double ulps of 0.5, a float and so a
+// boundary for these modes.
+TEST_P(Kernels, MatchTheReferenceUnderEveryRoundingMode) {
+  const ReferenceShape shapes[] = {{2, 2, 2, 3}, {5, 3, 1, 20}, {16, 4, 2, 32}, {40, 9, 1, 70}};
+  std::mt19937 rng(11);
+  for (const NamedRounding& rounding : kDirectedRoundings) {
+    SCOPED_TRACE(rounding.name);
+    for (const float scale : {1.5f, 1e-16f}) {
+      ReferenceValues values(rng, scale, 0.0);
+      for (const ReferenceShape& s : shapes) {
+        SCOPED_TRACE(ShapeText(s));
+        const std::vector<float> weights = values.Array(WeightCount(s));
+        const FeedForwardNet net = NetWith(s, weights);
+        for (int trial = 0; trial < 20; ++trial) {
+          const std::vector<float> in = values.Array(static_cast<size_t>(s.inputs));
+          std::vector<float> expected, actual;
+          {
+            const ScopedRounding scope(rounding.mode);
+            expected = ReferenceEvaluate(s, weights, in);
+            actual = net.Evaluate(in);
+          }
+          ExpectSameBits(expected, actual);
+        }
+      }
+    }
+  }
+}
+
 namespace {
 
 // Where the trap sits in a neuron of `inputs` inputs, and how many neurons

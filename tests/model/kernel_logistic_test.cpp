@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "model/evaluate_kernels.h"
-#include "reference_eval.h"
+#include "reference_net.h"
 
 #if TALVO_X86_KERNELS
 
@@ -117,18 +117,10 @@ TEST_F(KernelLogistic, MatchesTheRuleForEveryFloat) {
 // Under another rounding mode the rule's boundaries are not midpoints; a
 // stride of 65,521 (prime) samples every exponent and sign.
 TEST_F(KernelLogistic, MatchesTheRuleUnderEveryRoundingMode) {
-  const struct {
-    const char* name;
-    int mode;
-  } modes[] = {{"upward", FE_UPWARD},
-               {"downward", FE_DOWNWARD},
-               {"toward zero", FE_TOWARDZERO},
-               {"to nearest", FE_TONEAREST}};
-  for (const auto& m : modes) {
-    SCOPED_TRACE(m.name);
-    ASSERT_EQ(std::fesetround(m.mode), 0);
+  for (const NamedRounding& rounding : kDirectedRoundings) {
+    SCOPED_TRACE(rounding.name);
+    const ScopedRounding scope(rounding.mode);
     ExpectRuleOverPatterns(65521);
-    std::fesetround(FE_TONEAREST);
   }
 }
 

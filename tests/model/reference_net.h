@@ -1,6 +1,7 @@
 #ifndef TALVO_TESTS_REFERENCE_NET_H
 #define TALVO_TESTS_REFERENCE_NET_H
 
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -68,5 +69,23 @@ inline void ExpectSameBits(const std::vector<float>& expected,
                     << ", got " << actual[i];
   }
 }
+
+// The three rounding modes besides to nearest, by name.
+struct NamedRounding {
+  const char* name;
+  int mode;
+};
+inline constexpr NamedRounding kDirectedRoundings[] = {
+    {"upward", FE_UPWARD}, {"downward", FE_DOWNWARD}, {"toward zero", FE_TOWARDZERO}};
+
+// Holds this thread's rounding mode at `mode` while alive, then rounds to
+// nearest again, however the test leaves the scope.
+class ScopedRounding {
+public:
+  explicit ScopedRounding(int mode) { EXPECT_EQ(std::fesetround(mode), 0); }
+  ~ScopedRounding() { std::fesetround(FE_TONEAREST); }
+  ScopedRounding(const ScopedRounding&) = delete;
+  ScopedRounding& operator=(const ScopedRounding&) = delete;
+};
 
 #endif
