@@ -166,27 +166,34 @@ TALVO_AVX2 inline int FastLogistic4(__m128 sums, __m128& out) {
   return _mm256_movemask_pd(_mm256_or_pd(_mm256_castsi256_pd(nearMidpoint), outOfRange));
 }
 
-// Logistic(sums[j]) into out[j] for the first m (1 .. 4) lanes.
-TALVO_AVX2 inline void Logistic4(__m128 sums, int m, float* out) {
+// The lanes of `fast` that FastLogistic4 flagged in `redo`, by the rule.
+TALVO_OUT_OF_LINE __m128 RedoLogistics(__m128 sums, __m128 fast, int redo) {
   alignas(16) float s[4];
-  alignas(16) float fast[4];
-  __m128 fastLanes = sums;
-  const int redo = RoundsToNearest() ? FastLogistic4(sums, fastLanes) : 0xF;
+  alignas(16) float out[4];
   _mm_store_ps(s, sums);
-  _mm_store_ps(fast, fastLanes);
-  for (int j = 0; j < m; ++j) {
-    out[j] = __builtin_expect((redo >> j) & 1, 0) ? RuleLogistic(s[j]) : fast[j];
+  _mm_store_ps(out, fast);
+  for (int j = 0; j < 4; ++j) {
+    if ((redo >> j) & 1) out[j] = RuleLogistic(s[j]);
   }
+  return _mm_load_ps(out);
+}
+
+// Logistic(sums[j]) in lane j.
+TALVO_AVX2 TALVO_INLINE __m128 Logistic4(__m128 sums) {
+  __m128 out = sums;
+  const int redo = RoundsToNearest() ? FastLogistic4(sums, out) : 0xF;
+  return __builtin_expect(redo != 0, 0) ? RedoLogistics(sums, out, redo) : out;
 }
 
 // Logistic(sums[i]) into out[i] for i < count; out may be sums.
 TALVO_AVX2 inline void Logistics(const float* sums, int32_t count, float* out) {
   int32_t i = 0;
-  for (; i + 4 <= count; i += 4) Logistic4(_mm_loadu_ps(sums + i), 4, out + i);
+  for (; i + 4 <= count; i += 4) _mm_storeu_ps(out + i, Logistic4(_mm_loadu_ps(sums + i)));
   if (i == count) return;
   alignas(16) float tail[4] = {};
   std::copy(sums + i, sums + count, tail);
-  Logistic4(_mm_load_ps(tail), count - i, out + i);
+  _mm_store_ps(tail, Logistic4(_mm_load_ps(tail)));
+  std::copy(tail, tail + (count - i), out + i);
 }
 
 // ---- Small layers, one neuron at a time ----------------------------------
@@ -253,27 +260,34 @@ TALVO_AVX2 TALVO_INLINE float LongSum(const float* w, const float* x, int32_t n,
   return _mm_cvtss_f32(fast) - w[n];
 }
 
+// Lanes 0 .. m - 1 (m <= 4) of v into out[0 .. m), each from its register
+// lane: the next layer reads them at once.
+TALVO_AVX2 TALVO_INLINE void StoreLanes(__m128 v, int m, float* out) {
+  if (m == 4) return _mm_storeu_ps(out, v);
+  _mm_store_ss(out, v);
+  if (m > 1) _mm_store_ss(out + 1, _mm_movehdup_ps(v));
+  if (m > 2) _mm_store_ss(out + 2, _mm_movehl_ps(v, v));
+}
+
 // The outputs of neurons first .. first + m - 1 (m <= 4) of a small layer.
 TALVO_AVX2 TALVO_INLINE void SmallQuartet(const NeuronLayer& layer, int32_t first,
                                           int m, const float* x, int32_t n,
                                           float* out) {
   const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
   __m128 sums = _mm_setzero_ps();
-  int inexact = 0;
+  bool exact = true;
   for (int j = 0; j < m; ++j) {
     const float* w = layer.neurons[first + j].weights.data();
-    bool exact;
-    const float sum = n <= kShortNeuron ? ShortSum(w, x, n, exact) : LongSum(w, x, n, exact);
+    bool exactSum;
+    const float sum = n <= kShortNeuron ? ShortSum(w, x, n, exactSum) : LongSum(w, x, n, exactSum);
     const __m128 isLane = _mm_castsi128_ps(_mm_cmpeq_epi32(lane, _mm_set1_epi32(j)));
     sums = _mm_blendv_ps(sums, _mm_set1_ps(sum), isLane);
-    inexact |= int{!exact} << j;
+    exact &= exactSum;
   }
-  Logistic4(sums, m, out + first);
-  if (__builtin_expect(inexact != 0, 0)) {
+  StoreLanes(Logistic4(sums), m, out + first);
+  if (__builtin_expect(!exact, 0)) {
     for (int j = 0; j < m; ++j) {
-      if ((inexact >> j) & 1) {
-        out[first + j] = RuleOutput(layer.neurons[first + j].weights.data(), x, n);
-      }
+      out[first + j] = RuleOutput(layer.neurons[first + j].weights.data(), x, n);
     }
   }
 }
