@@ -227,6 +227,23 @@ TEST_P(Kernels, BatchRowsMatchTheReference) {
   }
 }
 
+// A batch of many rows of the default network: the threads take chunks of
+// rows while the calling thread is still allocating later ones.
+TEST_P(Kernels, BatchOfManySmallRowsMatchesEvaluate) {
+  const FeedForwardNet net;
+  std::mt19937 rng(5);
+  ReferenceValues values(rng, 4.0f, 0.01);
+  std::vector<std::vector<float>> rows;
+  for (int r = 0; r < 20000; ++r) rows.push_back(values.Array(r % 997 == 3 ? 3 : 2));
+  const std::vector<std::vector<float>> out = net.EvaluateBatch(rows);
+  ASSERT_EQ(out.size(), rows.size());
+  for (size_t r = 0; r < rows.size(); ++r) {
+    SCOPED_TRACE("row " + std::to_string(r));
+    ExpectSameBits(net.Evaluate(rows[r]), out[r]);  // empty for the rows of 3
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Evaluate, Kernels,
     testing::Values(KernelIsa::kPlain, KernelIsa::kAvx2, KernelIsa::kAvx512),
