@@ -89,19 +89,19 @@ bool WorthVectors(const NeuronLayer& layer, int32_t n) {
 // neuron: a third of a small network's pass, a sixth of a wide one's. These
 // kernels compute their own e', four lanes at a time, and vouch for it:
 //
-//   e' = 2^k P(u),   k = round(-s / ln 2),   u = s + k ln 2,   |u| <= 0.347
+//   e' = 2^k P(f),   t = -s / ln 2 (rounded),   k = round(t),   f = t - k
 //
-// with P the Taylor polynomial of e^-u of degree 11: the next term,
-// u^12 / 12!, is below 2^-46 of e^-u, and ln 2 rounded to double puts u off
-// by |k| 2^-55.3 < 2^-48. So e' lies within 2^-45 of e^-s, as does the
-// library's exp (within an ulp), and q' = 1 / (1 + e') lies within 2^-44 of
-// q: 2^9 ulps of q at most (55 seen over every float). Rounded to the
-// nearest float, q and q' give the same float unless a midpoint between
-// floats lies between them; so a lane whose q' lies within 2^14 ulps of a
-// midpoint (one lane in 2^14) is redone by the rule. So are lanes with
-// |s| > 87, beyond which e or q leave the ranges this reasoning covers
-// (overflow, NaN, subnormal outputs), and all lanes under another rounding
-// mode, whose boundaries are not midpoints.
+// with P the Taylor polynomial of 2^f = e^(f ln 2) of degree 11: for
+// |f| <= 1/2 the next term, (f ln 2)^12 / 12!, is below 2^-46 of 2^f, and
+// rounding t (|t| < 128) moves f by 2^-47 at most, 2^f by 2^-47.5. So e'
+// lies within 2^-45 of e^-s, as does the library's exp (within an ulp), and
+// q' = 1 / (1 + e') lies within 2^-44 of q: 2^9 ulps of q at most (93 seen
+// over every float). Rounded to the nearest float, q and q' give the same
+// float unless a midpoint between floats lies between them; so a lane whose
+// q' lies within 2^14 ulps of a midpoint (one lane in 2^14) is redone by the
+// rule. So are lanes with |s| > 87, beyond which e or q leave the ranges
+// this reasoning covers (overflow, NaN, subnormal outputs), and all lanes
+// under another rounding mode, whose boundaries are not midpoints.
 constexpr double kExpLimit = 87.0;
 constexpr int64_t kMidpointMargin = int64_t{1} << 14;  // ulps of q
 
@@ -111,40 +111,45 @@ inline bool RoundsToNearest() { return (_mm_getcsr() & 0x6000) == 0; }
 // A double in every lane.
 TALVO_AVX2 TALVO_INLINE __m256d Splat(double v) { return _mm256_set1_pd(v); }
 
-// e^-u for |u| <= 0.35: Taylor's polynomial of degree 11, in Estrin's
-// order (four operations deep rather than eleven).
-TALVO_AVX2 inline __m256d ExpPolynomial(__m256d u) {
-  const __m256d u2 = _mm256_mul_pd(u, u);
-  const __m256d u4 = _mm256_mul_pd(u2, u2);
-  const __m256d u8 = _mm256_mul_pd(u4, u4);
-  const __m256d p01 = _mm256_sub_pd(Splat(1.0), u);
-  const __m256d p23 = _mm256_fnmadd_pd(u, Splat(1.0 / 6), Splat(1.0 / 2));
-  const __m256d p45 = _mm256_fnmadd_pd(u, Splat(1.0 / 120), Splat(1.0 / 24));
-  const __m256d p67 = _mm256_fnmadd_pd(u, Splat(1.0 / 5040), Splat(1.0 / 720));
-  const __m256d p89 = _mm256_fnmadd_pd(u, Splat(1.0 / 362880), Splat(1.0 / 40320));
-  const __m256d pAB = _mm256_fnmadd_pd(u, Splat(1.0 / 39916800), Splat(1.0 / 3628800));
-  const __m256d p03 = _mm256_fmadd_pd(u2, p23, p01);
-  const __m256d p47 = _mm256_fmadd_pd(u2, p67, p45);
-  const __m256d p8B = _mm256_fmadd_pd(u2, pAB, p89);
-  return _mm256_fmadd_pd(u8, p8B, _mm256_fmadd_pd(u4, p47, p03));
+constexpr double kLn2 = 0x1.62e42fefa39efp-1;
+
+// ln(2)^i / i!, the coefficient of f^i in 2^f = e^(f ln 2).
+constexpr double TwoPowerCoefficient(int i) {
+  return i == 0 ? 1.0 : TwoPowerCoefficient(i - 1) * kLn2 / i;
 }
 
-// e^-s for |s| <= kExpLimit, as 2^k e^-u with k = round(-s / ln 2) and
-// u = s + k ln 2; other lanes give some value, never a trap.
+// 2^f for |f| <= 1/2: Taylor's polynomial of degree 11, in Estrin's order
+// (four operations deep rather than eleven).
+TALVO_AVX2 inline __m256d TwoPower(__m256d f) {
+  const auto c = [](int i) { return TwoPowerCoefficient(i); };
+  const __m256d f2 = _mm256_mul_pd(f, f);
+  const __m256d f4 = _mm256_mul_pd(f2, f2);
+  const __m256d f8 = _mm256_mul_pd(f4, f4);
+  const __m256d p01 = _mm256_fmadd_pd(f, Splat(c(1)), Splat(1.0));
+  const __m256d p23 = _mm256_fmadd_pd(f, Splat(c(3)), Splat(c(2)));
+  const __m256d p45 = _mm256_fmadd_pd(f, Splat(c(5)), Splat(c(4)));
+  const __m256d p67 = _mm256_fmadd_pd(f, Splat(c(7)), Splat(c(6)));
+  const __m256d p89 = _mm256_fmadd_pd(f, Splat(c(9)), Splat(c(8)));
+  const __m256d pAB = _mm256_fmadd_pd(f, Splat(c(11)), Splat(c(10)));
+  const __m256d p03 = _mm256_fmadd_pd(f2, p23, p01);
+  const __m256d p47 = _mm256_fmadd_pd(f2, p67, p45);
+  const __m256d p8B = _mm256_fmadd_pd(f2, pAB, p89);
+  return _mm256_fmadd_pd(f8, p8B, _mm256_fmadd_pd(f4, p47, p03));
+}
+
+// e^-s for |s| <= kExpLimit, as 2^k 2^f with t = -s / ln 2 rounded once,
+// k = round(t) and f = t - k (exact); other lanes give some value, never a
+// trap.
 TALVO_AVX2 inline __m256d NegExp(__m256d s) {
-  // -s / ln 2 + 1.5 * 2^52 rounds to an integer (the ulp there is 1), the
-  // nearest one while MXCSR rounds to nearest, and holds k, of magnitude
-  // below 2^7, in its low bits.
-  const __m256d shift = Splat(0x1.8p52);
-  const __m256d kShifted = _mm256_fnmadd_pd(s, Splat(0x1.71547652b82fep0), shift);
-  const __m256d k = _mm256_sub_pd(kShifted, shift);
-  // One rounding, and |k| (ln 2 - double(ln 2)) below 2^-48.
-  const __m256d u = _mm256_fmadd_pd(k, Splat(0x1.62e42fefa39efp-1), s);
-  // Adding k to P's exponent field multiplies P by 2^k; P lies in
+  const __m256d t = _mm256_mul_pd(s, Splat(-1.0 / kLn2));
+  const __m256d k = _mm256_round_pd(t, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  // k + 1.5 * 2^52 holds k, of magnitude below 2^7, in its low bits, and
+  // adding those to the exponent field multiplies by 2^k; 2^f lies in
   // [0.7, 1.42], so no result within the limit leaves the normal range.
+  const __m256d kShifted = _mm256_add_pd(k, Splat(0x1.8p52));
   const __m256i scale = _mm256_slli_epi64(_mm256_castpd_si256(kShifted), 52);
   return _mm256_castsi256_pd(
-      _mm256_add_epi64(_mm256_castpd_si256(ExpPolynomial(u)), scale));
+      _mm256_add_epi64(_mm256_castpd_si256(TwoPower(_mm256_sub_pd(t, k))), scale));
 }
 
 // Logistic(sums[j]) in lane j of `out`, and a mask of the lanes that the
