@@ -228,21 +228,22 @@ TALVO_OUT_OF_LINE float RuleOutput(const float* w, const float* x, int32_t n) {
   return RuleLogistic(RuleSum(w, x, n));
 }
 
+// One term of a short neuron: the fast chain's and the rule's.
+TALVO_AVX2 TALVO_INLINE void ShortTerm(float w, float x, float& fast, float& rule) {
+  fast = std::fma(w, x, fast);
+  rule = static_cast<float>(std::fma(double{w}, double{x}, double{rule}));
+}
+
+inline bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 // A short neuron's fast sum, bias included; `exact` says whether it is the
 // rule's. The bias term needs no check.
 TALVO_AVX2 TALVO_INLINE float ShortSum(const float* w, const float* x, int32_t n,
                                        bool& exact) {
   float fast = 0.0f;
   float rule = 0.0f;
-  for (int32_t k = 0; k < n; ++k) {
-    fast = std::fma(w[k], x[k], fast);
-    rule = static_cast<float>(std::fma(double{w[k]}, double{x[k]}, double{rule}));
-  }
-  uint32_t fastBits;
-  uint32_t ruleBits;
-  std::memcpy(&fastBits, &fast, sizeof fastBits);
-  std::memcpy(&ruleBits, &rule, sizeof ruleBits);
-  exact = fastBits == ruleBits;
+  for (int32_t k = 0; k < n; ++k) ShortTerm(w[k], x[k], fast, rule);
+  exact = SameBits(fast, rule);
   return fast - w[n];
 }
 
@@ -274,19 +275,23 @@ TALVO_AVX2 TALVO_INLINE void StoreLanes(__m128 v, int m, float* out) {
   if (m > 2) _mm_store_ss(out + 2, _mm_movehl_ps(v, v));
 }
 
+// v with `value` in lane j (0 .. 3).
+TALVO_AVX2 TALVO_INLINE __m128 InsertLane(__m128 v, int32_t j, float value) {
+  const __m128i isLane = _mm_cmpeq_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(j));
+  return _mm_blendv_ps(v, _mm_set1_ps(value), _mm_castsi128_ps(isLane));
+}
+
 // The outputs of neurons first .. first + m - 1 (m <= 4) of a small layer.
 TALVO_AVX2 TALVO_INLINE void SmallQuartet(const NeuronLayer& layer, int32_t first,
                                           int m, const float* x, int32_t n,
                                           float* out) {
-  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
   __m128 sums = _mm_setzero_ps();
   bool exact = true;
   for (int j = 0; j < m; ++j) {
     const float* w = layer.neurons[first + j].weights.data();
     bool exactSum;
     const float sum = n <= kShortNeuron ? ShortSum(w, x, n, exactSum) : LongSum(w, x, n, exactSum);
-    const __m128 isLane = _mm_castsi128_ps(_mm_cmpeq_epi32(lane, _mm_set1_epi32(j)));
-    sums = _mm_blendv_ps(sums, _mm_set1_ps(sum), isLane);
+    sums = InsertLane(sums, j, sum);
     exact &= exactSum;
   }
   StoreLanes(Logistic4(sums), m, out + first);
@@ -303,6 +308,83 @@ TALVO_AVX2 TALVO_INLINE void SmallLayer(const NeuronLayer& layer, const float* x
   for (int32_t first = 0; first < layer.neuronCount; first += 4) {
     SmallQuartet(layer, first, std::min(layer.neuronCount - first, 4), x, n, out);
   }
+}
+
+// ---- Tiny networks, activations in a register -----------------------------
+
+// A network whose every layer has at most four inputs and four neurons (the
+// default one) is a few dozen terms and a logistic per layer, so its speed
+// is the latency from layer to layer. Its activations stay in one vector
+// from layer to layer, and each term takes its input from a lane chosen at
+// compile time, rather than waiting for a store and a load.
+constexpr int32_t kTinyWidth = 4;
+
+// Whether `net` is tiny.
+bool IsTiny(const FeedForwardNet& net) {
+  if (net.inputCount > kTinyWidth) return false;
+  for (int32_t i = 0; i <= net.hiddenLayerCount; ++i) {
+    if (net.layers[i].neuronCount > kTinyWidth) return false;
+  }
+  return true;
+}
+
+// Terms K .. N - 1 of a short neuron's two chains, input k in lane k of x.
+template <int K, int N>
+TALVO_AVX2 TALVO_INLINE void TinyTerms(const float* w, __m128 x, float& fast, float& rule) {
+  if constexpr (K < N) {
+    ShortTerm(w[K], _mm_cvtss_f32(_mm_shuffle_ps(x, x, K * 0x55)), fast, rule);
+    TinyTerms<K + 1, N>(w, x, fast, rule);
+  }
+}
+
+// A tiny layer's outputs by the rule, for when a fast sum was not the rule's.
+TALVO_OUT_OF_LINE __m128 TinyRedo(const NeuronLayer& layer, __m128 x, int32_t n) {
+  alignas(16) float in[4];
+  alignas(16) float out[4] = {};
+  _mm_store_ps(in, x);
+  for (int32_t i = 0; i < layer.neuronCount; ++i) {
+    out[i] = RuleOutput(layer.neurons[i].weights.data(), in, n);
+  }
+  return _mm_load_ps(out);
+}
+
+// A tiny layer's outputs in lanes 0 .. neuronCount - 1, over its N inputs
+// in the lanes of x; short neurons all (see ShortSum).
+template <int N>
+TALVO_AVX2 TALVO_INLINE __m128 TinyLayer(const NeuronLayer& layer, __m128 x) {
+  __m128 sums = _mm_setzero_ps();
+  bool exact = true;
+  for (int32_t j = 0; j < layer.neuronCount; ++j) {
+    const float* w = layer.neurons[j].weights.data();
+    float fast = 0.0f;
+    float rule = 0.0f;
+    TinyTerms<0, N>(w, x, fast, rule);
+    exact &= SameBits(fast, rule);
+    sums = InsertLane(sums, j, fast - w[N]);
+  }
+  const __m128 out = Logistic4(sums);
+  return __builtin_expect(exact, 1) ? out : TinyRedo(layer, x, N);
+}
+
+// A tiny network's pass (see NetworkKernel); its inputs are read lane by
+// lane, never past inputCount.
+TALVO_AVX2 TALVO_INLINE void TinyNetwork(const FeedForwardNet& net, const float* inputs,
+                                         float* outputs) {
+  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+  int32_t width = net.inputCount;
+  __m128 x = _mm_maskload_ps(inputs, _mm_cmpgt_epi32(_mm_set1_epi32(width), lane));
+  for (int32_t i = 0; i <= net.hiddenLayerCount; ++i) {
+    const NeuronLayer& layer = net.layers[i];
+    switch (width) {
+      case 0: x = TinyLayer<0>(layer, x); break;
+      case 1: x = TinyLayer<1>(layer, x); break;
+      case 2: x = TinyLayer<2>(layer, x); break;
+      case 3: x = TinyLayer<3>(layer, x); break;
+      default: x = TinyLayer<4>(layer, x); break;
+    }
+    width = layer.neuronCount;
+  }
+  if (width > 0) StoreLanes(x, width, outputs);
 }
 
 // ---- Loading weights ------------------------------------------------------
@@ -527,6 +609,7 @@ TALVO_AVX2 inline void Avx2Layer(const NeuronLayer& layer, const float* x,
 
 TALVO_AVX512 void Avx512Network(const FeedForwardNet& net, const float* inputs,
                                 float* x, float* y, float* outputs) {
+  if (IsTiny(net)) return TinyNetwork(net, inputs, outputs);
   WalkLayers<Avx512Layer>(net, inputs, x, y, outputs);
 }
 
@@ -536,6 +619,7 @@ TALVO_AVX2 void Avx2Logistics(const float* sums, int32_t count, float* out) {
 
 TALVO_AVX2 void Avx2Network(const FeedForwardNet& net, const float* inputs,
                             float* x, float* y, float* outputs) {
+  if (IsTiny(net)) return TinyNetwork(net, inputs, outputs);
   WalkLayers<Avx2Layer>(net, inputs, x, y, outputs);
 }
 

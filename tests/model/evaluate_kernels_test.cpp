@@ -129,6 +129,31 @@ TEST_P(Kernels, MatchTheReferenceUnderEveryRoundingMode) {
   }
 }
 
+// Every shape of up to four inputs, outputs and hidden neurons a layer, the
+// sizes whose activations can stay in one register from layer to layer,
+// zero widths included.
+TEST_P(Kernels, MatchTheReferenceOnEveryTinyShape) {
+  std::mt19937 rng(17);
+  for (const ValueRegime& regime : kRegimes) {
+    SCOPED_TRACE(regime.name);
+    ReferenceValues values(rng, regime.scale, regime.specialShare);
+    for (int32_t inputs = 0; inputs <= 4; ++inputs) {
+      for (int32_t outputs = 0; outputs <= 4; ++outputs) {
+        for (int32_t hidden = 0; hidden <= 2; ++hidden) {
+          for (int32_t width = 0; width <= 4; ++width) {
+            const ReferenceShape s{inputs, outputs, hidden, width};
+            SCOPED_TRACE(ShapeText(s));
+            const std::vector<float> weights = values.Array(WeightCount(s));
+            const FeedForwardNet net = NetWith(s, weights);
+            const std::vector<float> in = values.Array(static_cast<size_t>(inputs));
+            ExpectSameBits(ReferenceEvaluate(s, weights, in), net.Evaluate(in));
+          }
+        }
+      }
+    }
+  }
+}
+
 namespace {
 
 // Where the trap sits in a neuron of `inputs` inputs, and how many neurons
