@@ -43,6 +43,12 @@
 // term, to keep the converters busy. Four columns a group rather than eight
 // keep most of what the transposes give in the 32 vector registers until it
 // is used; eight spilled half of it to the stack and ran 15% slower.
+//
+// Logistics. Every kernel computes exp itself, four lanes at a time, and
+// leaves to the rule only the rare lanes whose result it cannot vouch for
+// (see "The logistic" below). Layers too small for vectors run a neuron at
+// a time, four neurons sharing one logistic; a network made only of such
+// layers with at most four neurons each keeps its activations in a register.
 #include "model/evaluate_x86.h"
 
 #if TALVO_X86_KERNELS
