@@ -63,10 +63,9 @@ public:
 
   // Evaluate for every row of `inputs`: one output array per row, in row
   // order, each bit for bit what Evaluate returns for that row (empty for a
-  // row of the wrong length). Large batches are shared out in chunks of
-  // rows over the processor's cores, on threads of their own; the output
-  // rows are allocated on the calling thread. The call returns when all
-  // rows are done. The network must not change meanwhile.
+  // row of the wrong length). Large batches are split into contiguous runs
+  // of rows, one per processor core, each on a thread of its own; the call
+  // returns when all are done. The network must not change meanwhile.
   std::vector<std::vector<float>> EvaluateBatch(
       const std::vector<std::vector<float>>& inputs) const;
 

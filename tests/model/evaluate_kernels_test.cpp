@@ -252,8 +252,8 @@ TEST_P(Kernels, BatchRowsMatchTheReference) {
   }
 }
 
-// A batch of many rows of the default network: the threads take chunks of
-// rows while the calling thread is still allocating later ones.
+// A batch of many rows of the default network, which every thread shares,
+// with rows of the wrong length among them.
 TEST_P(Kernels, BatchOfManySmallRowsMatchesEvaluate) {
   const FeedForwardNet net;
   std::mt19937 rng(5);
