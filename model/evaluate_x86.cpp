@@ -105,10 +105,14 @@ bool WorthVectors(const NeuronLayer& layer, int32_t n) {
 // over every float). Rounded to the nearest float, q and q' give the same
 // float unless a midpoint between floats lies between them; so a lane whose
 // q' lies within 2^14 ulps of a midpoint (one lane in 2^14) is redone by the
-// rule. So are lanes with |s| > 87, beyond which e or q leave the ranges
-// this reasoning covers (overflow, NaN, subnormal outputs), and all lanes
-// under another rounding mode, whose boundaries are not midpoints.
+// rule. Beyond |s| = 87 e or q leave the ranges this reasoning covers;
+// there the rule's output is 1 for s > 87 (1 + e rounds to 1) and 0 for
+// s <= -104 (q is below half the least float), and the lanes between -104
+// and -87, whose outputs are subnormal, are redone by the rule, as are NaN
+// and all lanes under another rounding mode, whose boundaries are not
+// midpoints.
 constexpr double kExpLimit = 87.0;
+constexpr double kVanishing = -104.0;
 constexpr int64_t kMidpointMargin = int64_t{1} << 14;  // ulps of q
 
 // True when MXCSR rounds to nearest, the mode the check above assumes.
@@ -163,7 +167,10 @@ TALVO_AVX2 inline __m256d NegExp(__m256d s) {
 TALVO_AVX2 inline int FastLogistic4(__m128 sums, __m128& out) {
   const __m256d s = _mm256_cvtps_pd(sums);
   const __m256d one = _mm256_set1_pd(1.0);
-  const __m256d q = _mm256_div_pd(one, _mm256_add_pd(one, NegExp(s)));
+  const __m256d saturated = _mm256_cmp_pd(s, Splat(kExpLimit), _CMP_GT_OQ);
+  const __m256d vanishing = _mm256_cmp_pd(s, Splat(kVanishing), _CMP_LE_OQ);
+  __m256d q = _mm256_div_pd(one, _mm256_add_pd(one, NegExp(s)));
+  q = _mm256_andnot_pd(vanishing, _mm256_blendv_pd(q, one, saturated));
   out = _mm256_cvtpd_ps(q);
   // Midpoints are the doubles in q's binade whose low 29 bits are 2^28;
   // adding margin - 2^28 modulo 2^29 maps those within the margin onto
@@ -172,9 +179,10 @@ TALVO_AVX2 inline int FastLogistic4(__m128 sums, __m128& out) {
       _mm256_add_epi64(_mm256_castpd_si256(q), _mm256_set1_epi64x(kMidpointMargin - (int64_t{1} << 28))),
       _mm256_set1_epi64x((int64_t{1} << 29) - 1));
   const __m256i nearMidpoint = _mm256_cmpgt_epi64(_mm256_set1_epi64x(2 * kMidpointMargin), low);
-  const __m256d outOfRange = _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), s),
-                                           _mm256_set1_pd(kExpLimit), _CMP_NLE_UQ);
-  return _mm256_movemask_pd(_mm256_or_pd(_mm256_castsi256_pd(nearMidpoint), outOfRange));
+  // Below -87 and above -104, or NaN.
+  const __m256d subnormal =
+      _mm256_andnot_pd(vanishing, _mm256_cmp_pd(s, Splat(-kExpLimit), _CMP_NGE_UQ));
+  return _mm256_movemask_pd(_mm256_or_pd(_mm256_castsi256_pd(nearMidpoint), subnormal));
 }
 
 // The lanes of `fast` that FastLogistic4 flagged in `redo`, by the rule.
