@@ -166,7 +166,7 @@ TALVO_AVX2 inline __m256d NegExp(__m256d s) {
 // rule must redo (bit j for lane j); assumes rounding to nearest.
 TALVO_AVX2 inline int FastLogistic4(__m128 sums, __m128& out) {
   const __m256d s = _mm256_cvtps_pd(sums);
-  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d one = Splat(1.0);
   const __m256d saturated = _mm256_cmp_pd(s, Splat(kExpLimit), _CMP_GT_OQ);
   const __m256d vanishing = _mm256_cmp_pd(s, Splat(kVanishing), _CMP_LE_OQ);
   __m256d q = _mm256_div_pd(one, _mm256_add_pd(one, NegExp(s)));

@@ -107,9 +107,9 @@ protected:
 }  // namespace
 
 // All 2^32 bit patterns: zeros, subnormals, every normal float, infinities
-// and NaNs; lanes whose result the kernel cannot vouch for (near a midpoint
-// between floats, out of its exp's range) go to the rule and are compared
-// like the rest.
+// and NaNs. The kernel gives saturated lanes 0 or 1 itself and hands those
+// it cannot vouch for (near a midpoint between floats, subnormal outputs,
+// NaN) to the rule; all are compared alike.
 TEST_F(KernelLogistic, MatchesTheRuleForEveryFloat) {
   ExpectRuleOverPatterns(PatternStride());
 }
