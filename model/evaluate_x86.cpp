@@ -333,7 +333,7 @@ TALVO_AVX2 TALVO_INLINE void SmallLayer(const NeuronLayer& layer, const float* x
 // compile time, rather than waiting for a store and a load.
 constexpr int32_t kTinyWidth = 4;
 
-// Whether `net` is tiny.
+// Whether every layer of `net` has at most kTinyWidth inputs and neurons.
 bool IsTiny(const FeedForwardNet& net) {
   if (net.inputCount > kTinyWidth) return false;
   for (int32_t i = 0; i <= net.hiddenLayerCount; ++i) {
