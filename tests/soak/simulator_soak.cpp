@@ -54,13 +54,10 @@ const std::vector<PanelButton> kPanelButtons = {
     {ID_ShowDiag, "Show Diag"}, {ID_PerceptronQuit, "Quit"}};
 
 // Where the main window's menus open under bare Xvfb (no window manager,
-// so the window's client area starts at the screen's corner): the titles
-// in the menu bar, the items in the menu below them.
-const wxPoint kOverMenuBar(300, 12);
-const wxPoint kFileTitle(18, 12);
-const wxPoint kNewTitle(61, 12);
-const wxPoint kFirstItemBelowFile(30, 36);
-const wxPoint kFirstItemBelowNew(80, 36);
+// so the window's client area starts at the screen's corner), with each
+// menu's first item; the others follow it kMenuItemHeight apart.
+const soak::MenuPlaces kFileMenu{{300, 12}, {18, 12}, {30, 36}};
+const soak::MenuPlaces kNewMenu{{300, 12}, {61, 12}, {80, 36}};
 constexpr int kMenuItemHeight = 24;
 
 // More windows would only make every lookup slower: enough panels and
@@ -89,22 +86,7 @@ public:
     for (wxWindow* w : wxTopLevelWindows) all.emplace_back(w);
     static const char* const kWays[] = {"quit (event)", "quit (keys)", "quit (mouse)"};
     Begin(kWays[quitWay]);
-    if (quitWay == 0) {
-      ChooseMenu(frame.get(), ID_Quit);
-      // A real command comes through a GTK signal, which wakes the
-      // toolkit's idle processing, where the closed window is deleted; a
-      // synthetic one must wake it itself.
-      wxWakeUpIdle();
-    } else if (quitWay == 1) {
-      if (!OpenMenuByKeyboard(frame.get(), kOverMenuBar, 'f', kFirstItemBelowFile)) return;
-      hands->Key('q');
-    } else {
-      if (!OpenMenuByMouse(frame.get(), kFileTitle, kFirstItemBelowFile)) return;
-      // The item acts on the release, which is left to the event loop.
-      hands->MoveTo(kFirstItemBelowFile);
-      hands->Press(Hands::kLeft);
-      hands->Release(Hands::kLeft, false);
-    }
+    if (!ChooseMenuItem(frame.get(), quitWay, ID_Quit, 'f', 'q', kFileMenu, true)) return;
     RunEventLoopToItsEnd("\"&Quit\"", all);
   }
 
@@ -209,23 +191,14 @@ private:
     if (way == 0) return;
     // A menu item acts on release; give it time to do anything at all.
     gui_test::Pump(milliseconds(60));
-    ExpectMenuClosed(frame.get(), kFirstItemBelowNew);
+    ExpectMenuClosed(frame.get(), kNewMenu.item);
   }
 
+  // Item `row` of "&New", whose mnemonic is `mnemonic`, by `way`.
   bool ChooseNewItem(int way, int id, int mnemonic, int row) {
-    if (way == 0) {
-      ChooseMenu(frame.get(), id);
-      return true;
-    }
-    const wxPoint item(kFirstItemBelowNew.x, kFirstItemBelowNew.y + row * kMenuItemHeight);
-    if (way == 1) {
-      if (!OpenMenuByKeyboard(frame.get(), kOverMenuBar, 'n', item)) return false;
-      hands->Key(mnemonic);
-    } else {
-      if (!OpenMenuByMouse(frame.get(), kNewTitle, item)) return false;
-      Click(item);
-    }
-    return true;
+    const wxPoint item = kNewMenu.item + wxPoint(0, row * kMenuItemHeight);
+    return ChooseMenuItem(frame.get(), way, id, 'n', mnemonic,
+                          {kNewMenu.overMenuBar, kNewMenu.title, item});
   }
 
   // --- the panels -------------------------------------------------------
@@ -411,8 +384,7 @@ private:
   void MenuDismissed() {
     const bool file = dice.Chance(0.5);
     Begin(file ? "\"&File\" dismissed" : "\"&New\" dismissed");
-    OpenAndDismissMenu(frame.get(), kOverMenuBar, file ? 'f' : 'n', file ? kFileTitle : kNewTitle,
-                       file ? kFirstItemBelowFile : kFirstItemBelowNew);
+    OpenAndDismissMenu(frame.get(), file ? 'f' : 'n', file ? kFileMenu : kNewMenu);
   }
 
   // Taller shows the status bar; back to 45 hides it again.

@@ -110,6 +110,29 @@ void SoakRun::ChooseMenu(wxFrame* frame, int id) {
   ++tally.syntheticEvents;
 }
 
+bool SoakRun::ChooseMenuItem(wxFrame* frame, int way, int id, int titleKey, int itemKey,
+                             const MenuPlaces& places, bool byEventLoop) {
+  if (way == 0) {
+    ChooseMenu(frame, id);
+    // A real command comes through a GTK signal, which wakes the toolkit's
+    // idle processing, where a closed window is deleted; a synthetic one
+    // must wake it itself.
+    if (byEventLoop) wxWakeUpIdle();
+    return true;
+  }
+  if (way == 1) {
+    if (!OpenMenuByKeyboard(frame, places.overMenuBar, titleKey, places.item)) return false;
+    hands->Key(itemKey);
+    return true;
+  }
+  if (!OpenMenuByMouse(frame, places.title, places.item)) return false;
+  // The item acts on the release.
+  hands->MoveTo(places.item);
+  hands->Press(Hands::kLeft);
+  hands->Release(Hands::kLeft, !byEventLoop);
+  return true;
+}
+
 bool SoakRun::OpenMenuByKeyboard(wxFrame* frame, const wxPoint& overMenuBar, int mnemonic,
                                  const wxPoint& item) {
   if (!BringToFront(frame, overMenuBar)) return false;
@@ -134,18 +157,17 @@ void SoakRun::ExpectMenuClosed(wxFrame* frame, const wxPoint& point) {
 
 // Under bare Xvfb a menu opened by its mnemonic stays open when the mouse
 // clicks outside it (as the mouse never took part); Escape closes it.
-void SoakRun::OpenAndDismissMenu(wxFrame* frame, const wxPoint& overMenuBar, int mnemonic,
-                                 const wxPoint& title, const wxPoint& item) {
+void SoakRun::OpenAndDismissMenu(wxFrame* frame, int titleKey, const MenuPlaces& places) {
   const bool byKeys = dice.Chance(0.5);
-  const bool opened = byKeys ? OpenMenuByKeyboard(frame, overMenuBar, mnemonic, item)
-                             : OpenMenuByMouse(frame, title, item);
+  const bool opened = byKeys ? OpenMenuByKeyboard(frame, places.overMenuBar, titleKey, places.item)
+                             : OpenMenuByMouse(frame, places.title, places.item);
   if (!opened) return;
   if (byKeys || dice.Chance(0.5)) {
     hands->Key(WXK_ESCAPE);
   } else {
     Click(kNowhere);
   }
-  ExpectMenuClosed(frame, item);
+  ExpectMenuClosed(frame, places.item);
 }
 
 void SoakRun::Click(const wxPoint& screen) {

@@ -30,6 +30,14 @@ namespace soak {
 
 using gui_test::TopLevels;
 
+// Where one of a frame's menus is on the screen: a point over the menu bar
+// (where the keyboard opens it), its title and one of its items.
+struct MenuPlaces {
+  wxPoint overMenuBar;
+  wxPoint title;
+  wxPoint item;
+};
+
 // The scene canvas among the window's children; null when it has none.
 SceneCanvas* CanvasOf(wxWindow* window);
 
@@ -82,6 +90,14 @@ protected:
 
   // A menu command as choosing the item sends it.
   void ChooseMenu(wxFrame* frame, int id);
+  // The item at places.item (command `id`, mnemonic `itemKey`) of the menu
+  // whose title's mnemonic is `titleKey`, chosen by one of a user's three
+  // ways: 0 the command the item sends, 1 Alt and the two mnemonics, 2
+  // clicks on the title and the item. With `byEventLoop` the command is
+  // left to the program's event loop, which the caller then runs. False
+  // when the menu did not open (the test has failed).
+  bool ChooseMenuItem(wxFrame* frame, int way, int id, int titleKey, int itemKey,
+                      const MenuPlaces& places, bool byEventLoop = false);
   // Alt and the title's mnemonic with `frame` active, over `overMenuBar`;
   // true once the menu is up over `item`.
   bool OpenMenuByKeyboard(wxFrame* frame, const wxPoint& overMenuBar, int mnemonic,
@@ -92,11 +108,10 @@ protected:
   bool MenuIsOpenAt(const wxPoint& point);
   // Waits until no menu covers `point` of `frame`.
   void ExpectMenuClosed(wxFrame* frame, const wxPoint& point);
-  // Opens a menu (with `mnemonic` by the keyboard, or by a click on
-  // `title`) and dismisses it with Escape or, opened by the mouse, a click
-  // outside, choosing nothing: no window may change.
-  void OpenAndDismissMenu(wxFrame* frame, const wxPoint& overMenuBar, int mnemonic,
-                          const wxPoint& title, const wxPoint& item);
+  // Opens a menu (with its title's mnemonic `titleKey` by the keyboard, or
+  // by a click on its title) and dismisses it with Escape or, opened by the
+  // mouse, a click outside, choosing nothing: no window may change.
+  void OpenAndDismissMenu(wxFrame* frame, int titleKey, const MenuPlaces& places);
   // A left click at a screen position.
   void Click(const wxPoint& screen);
 

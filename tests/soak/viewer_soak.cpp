@@ -83,26 +83,8 @@ public:
     for (wxWindow* w : wxTopLevelWindows) all.emplace_back(w);
     static const char* const kWays[] = {"close (event)", "close (keys)", "close (mouse)"};
     Begin(kWays[quitWay]);
-    if (quitWay == 0) {
-      ChooseMenu(frame.get(), wxID_EXIT);
-      // A real command comes through a GTK signal, which wakes the
-      // toolkit's idle processing, where the frame is deleted; a synthetic
-      // one must wake it itself.
-      wxWakeUpIdle();
-    } else {
-      MakeRoomForTheMenu();
-      const wxPoint item = MenuItem(0);
-      if (quitWay == 1) {
-        if (!OpenMenuByKeyboard(frame.get(), OverMenuBar(), 'w', item)) return;
-        hands->Key('c');
-      } else {
-        if (!OpenMenuByMouse(frame.get(), Corner() + kWindowTitle, item)) return;
-        // The item acts on the release, which is left to the event loop.
-        hands->MoveTo(item);
-        hands->Press(Hands::kLeft);
-        hands->Release(Hands::kLeft, false);
-      }
-    }
+    if (quitWay != 0) MakeRoomForTheMenu();
+    if (!ChooseMenuItem(frame.get(), quitWay, wxID_EXIT, 'w', 'c', WindowMenu(0), true)) return;
     RunEventLoopToItsEnd("\"&Close\"", all);
   }
 
@@ -173,12 +155,12 @@ private:
 
   // --- the menu ---------------------------------------------------------
 
-  wxPoint Corner() const { return soak::ScreenRect(*frame).GetTopLeft(); }
-  wxPoint OverMenuBar() const {
-    return Corner() + wxPoint(std::min(frame->GetSize().x - 10, 300), kWindowTitle.y);
-  }
-  wxPoint MenuItem(int row) const {
-    return Corner() + kFirstItem + wxPoint(0, row * kMenuItemHeight);
+  // "&Window" with its item `row`, where the frame now is.
+  soak::MenuPlaces WindowMenu(int row) const {
+    const wxPoint corner = soak::ScreenRect(*frame).GetTopLeft();
+    const wxPoint overMenuBar(std::min(frame->GetSize().x - 10, 300), kWindowTitle.y);
+    return {corner + overMenuBar, corner + kWindowTitle,
+            corner + kFirstItem + wxPoint(0, row * kMenuItemHeight)};
   }
 
   // A frame shrunk too far for its menu is made bigger first, as a user
@@ -193,7 +175,7 @@ private:
   void MenuDismissed() {
     Begin("\"&Window\" dismissed");
     MakeRoomForTheMenu();
-    OpenAndDismissMenu(frame.get(), OverMenuBar(), 'w', Corner() + kWindowTitle, MenuItem(0));
+    OpenAndDismissMenu(frame.get(), 'w', WindowMenu(0));
   }
 
   // "&Settings": a new window at (100, 100), 200 x 300, with "0.01" in
@@ -203,19 +185,8 @@ private:
                                         "Settings (mouse)"};
     Begin(kWays[way]);
     const auto before = TopLevels<wxDialog>();
-    if (way == 0) {
-      ChooseMenu(frame.get(), ID_Settings);
-    } else {
-      MakeRoomForTheMenu();
-      const wxPoint item = MenuItem(1);
-      if (way == 1) {
-        if (!OpenMenuByKeyboard(frame.get(), OverMenuBar(), 'w', item)) return;
-        hands->Key('s');
-      } else {
-        if (!OpenMenuByMouse(frame.get(), Corner() + kWindowTitle, item)) return;
-        Click(item);
-      }
-    }
+    if (way != 0) MakeRoomForTheMenu();
+    if (!ChooseMenuItem(frame.get(), way, ID_Settings, 'w', 's', WindowMenu(1))) return;
     if (!Expect([&] { return TopLevels<wxDialog>().size() == before.size() + 1; },
                 "a new Settings window")) {
       return;
