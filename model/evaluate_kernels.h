@@ -30,9 +30,9 @@ using LayerKernel = void (*)(const NeuronLayer& layer, const float* x,
                              int32_t inputCount, float* out);
 
 // A network kernel: the last layer's outputs for the activations
-// inputs[0 .. net.inputCount) into outputs[0 .. its neuronCount). The
-// layers between write x and y in turn, each with room for the widest
-// layer. No two of the four arrays may overlap.
+// inputs[0 .. net.inputCount) into outputs[0 .. its neuronCount). x and y
+// are working storage for the layers between, each with room for the
+// widest layer. No two of the four arrays may overlap.
 using NetworkKernel = void (*)(const FeedForwardNet& net, const float* inputs,
                                float* x, float* y, float* outputs);
 

@@ -6,7 +6,7 @@
 #include "model/evaluate_kernels.h"
 #include "model/feed_forward_net.h"
 
-// The walk over a network's layers that every network kernel shares (see
+// The walk over a network's layers that the network kernels share (see
 // NetworkKernel): the first layer reads the inputs, the last writes the
 // outputs, and the layers between take turns with x and y. `Layer` is
 // called directly, so that a small network, whose evaluation is a few
