@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian/Ubuntu packages the build, the programs and the tests
-# need, skipping those already installed. Runs apt as root, or through sudo.
+# need (Clang and its sanitizer and libFuzzer runtime for the fuzz preset),
+# skipping those already installed. Runs apt as root, or through sudo.
 set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
+  clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libwxgtk3.2-dev libgtk-3-dev libglu1-mesa-dev libx11-dev libxtst-dev
   xvfb xauth xdotool x11-utils imagemagick
