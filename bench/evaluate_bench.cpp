@@ -24,11 +24,16 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "model/evaluate_kernels.h"
-#include "model/feed_forward_net.h"
+#include "model/kernels/kernels.h"
+#include "talvo/feed_forward_net.h"
+
+using talvo::kernels::ActiveKernelIsa;
+using talvo::kernels::KernelIsa;
+using talvo::kernels::ScopedKernelIsaLimit;
 
 namespace {
 
@@ -269,26 +274,14 @@ void PrintSummary(const TimeRecorder& r, const std::vector<double>& weights) {
   }
 }
 
-const char* IsaName(KernelIsa isa) {
-  switch (isa) {
-    case KernelIsa::kAvx512: return "avx512";
-    case KernelIsa::kAvx2: return "avx2";
-    default: return "plain";
-  }
-}
-
-// Takes --kernel=NAME and --pin_cpu=N out of argv; false on a bad value.
-bool TakeOwnFlags(int& argc, char** argv, KernelIsa& isa) {
+// Takes --kernel=NAME (as TALVO_KERNEL=NAME) and --pin_cpu=N out of argv;
+// throws std::invalid_argument on a bad kernel name.
+void TakeOwnFlags(int& argc, char** argv, KernelIsa& isa) {
   int kept = 1;
-  bool ok = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--kernel=", 0) == 0) {
-      const std::string name = arg.substr(9);
-      if (name == "plain") isa = KernelIsa::kPlain;
-      else if (name == "avx2") isa = KernelIsa::kAvx2;
-      else if (name == "avx512") isa = KernelIsa::kAvx512;
-      else ok = false;
+      isa = talvo::kernels::ParseKernelIsa(arg.c_str() + 9);
     } else if (arg.rfind("--pin_cpu=", 0) == 0) {
       Pinned::cpu = std::atoi(arg.c_str() + 10);
     } else {
@@ -296,7 +289,6 @@ bool TakeOwnFlags(int& argc, char** argv, KernelIsa& isa) {
     }
   }
   argc = kept;
-  return ok;
 }
 
 // Adds the fastest repetition to the statistics of every benchmark.
@@ -310,14 +302,17 @@ benchmark::internal::Benchmark* WithMin(benchmark::internal::Benchmark* b) {
 
 int main(int argc, char** argv) {
   KernelIsa limit = KernelIsa::kAvx512;
-  if (!TakeOwnFlags(argc, argv, limit)) {
-    std::fprintf(stderr, "--kernel takes plain, avx2 or avx512\n");
+  try {
+    TakeOwnFlags(argc, argv, limit);
+    talvo::kernels::AvailableKernelIsa();
+  } catch (const std::invalid_argument& e) {
+    std::fprintf(stderr, "evaluate_bench: %s\n", e.what());
     return 2;
   }
   const ScopedKernelIsaLimit isaLimit(limit);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-  benchmark::AddCustomContext("talvo kernel", IsaName(ActiveKernelIsa()));
+  benchmark::AddCustomContext("talvo kernel", talvo::kernels::KernelIsaName(ActiveKernelIsa()));
 
   std::vector<std::unique_ptr<Case>> cases;
   std::vector<double> weights;

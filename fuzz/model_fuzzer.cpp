@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "model/draw_source.h"
-#include "model/feed_forward_net.h"
 #include "reference_eval.h"
+#include "talvo/feed_forward_net.h"
 
 namespace {
 

@@ -6,11 +6,14 @@
 #include <thread>
 #include <vector>
 
-#include "model/feed_forward_net.h"
 #include "model/forward_pass.h"
+#include "talvo/feed_forward_net.h"
 
 namespace {
 
+using talvo::ForwardPass;
+using talvo::kernels::NetView;
+using talvo::kernels::NetworkKernel;
 using Rows = std::vector<std::vector<float>>;
 
 // Starting a thread costs some tens of microseconds; below this many weight
@@ -19,9 +22,9 @@ constexpr int64_t kMinTermsPerThread = int64_t{1} << 18;
 
 // Rough cost of one row, in weight terms: a logistic costs about as much as
 // a dozen or two terms.
-int64_t TermsPerRow(const FeedForwardNet& net) {
+int64_t TermsPerRow(const NetView& net) {
   int64_t terms = 0;
-  for (int32_t i = 0; i <= net.hiddenLayerCount; ++i) {
+  for (int32_t i = 0; i < net.layerCount; ++i) {
     const NeuronLayer& layer = net.layers[i];
     terms += int64_t{layer.neuronCount} * (int64_t{layer.inputsPerNeuron} + 1 + 16);
   }
@@ -37,18 +40,18 @@ size_t ThreadsFor(size_t rows, int64_t termsPerRow) {
 
 // Rows [begin, end) of the batch into the matching rows of `outputs`,
 // which already have their lengths.
-void RunRows(const FeedForwardNet& net, NetworkKernel kernel, const Rows& inputs,
-             size_t begin, size_t end, Rows& outputs) {
-  ForwardPass pass(kernel);
+void RunRows(const NetView& net, NetworkKernel kernel, const Rows& inputs, size_t begin,
+             size_t end, Rows& outputs) {
+  ForwardPass pass(net, kernel);
   for (size_t r = begin; r < end; ++r) {
-    if (!outputs[r].empty()) pass.RunInto(net, inputs[r].data(), outputs[r].data());
+    if (!outputs[r].empty()) pass.Run(inputs[r].data(), outputs[r].data());
   }
 }
 
 // One output row per input row: OutputCount values where the input has
 // inputCount values, none where it has not. Allocated here, on the calling
 // thread, so that the rows are freed where they were allocated.
-Rows OutputRows(const FeedForwardNet& net, const Rows& inputs) {
+Rows OutputRows(const NetView& net, const Rows& inputs) {
   const size_t width = ForwardPass::OutputCount(net);
   Rows outputs(inputs.size());
   for (size_t r = 0; r < inputs.size(); ++r) {
@@ -60,9 +63,10 @@ Rows OutputRows(const FeedForwardNet& net, const Rows& inputs) {
 }  // namespace
 
 Rows FeedForwardNet::EvaluateBatch(const Rows& inputs) const {
-  Rows outputs = OutputRows(*this, inputs);
-  const NetworkKernel kernel = ActiveNetworkKernel();
-  const size_t threads = ThreadsFor(inputs.size(), TermsPerRow(*this));
+  const NetView view = talvo::kernels::ViewOf(*this);
+  Rows outputs = OutputRows(view, inputs);
+  const NetworkKernel kernel = talvo::kernels::ActiveNetworkKernel();
+  const size_t threads = ThreadsFor(inputs.size(), TermsPerRow(view));
   std::vector<std::thread> workers;
   std::vector<std::exception_ptr> failures(threads);
   for (size_t t = 0; t < threads; ++t) {
@@ -70,7 +74,7 @@ Rows FeedForwardNet::EvaluateBatch(const Rows& inputs) const {
     const size_t end = inputs.size() * (t + 1) / threads;
     auto work = [&, t, begin, end] {
       try {
-        RunRows(*this, kernel, inputs, begin, end, outputs);
+        RunRows(view, kernel, inputs, begin, end, outputs);
       } catch (...) {
         failures[t] = std::current_exception();
       }

@@ -1,4 +1,4 @@
-#include "model/feed_forward_net.h"
+#include "talvo/feed_forward_net.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,8 +128,9 @@ int32_t FeedForwardNet::CountWeights() const {
 std::vector<float> FeedForwardNet::Evaluate(
     const std::vector<float>& inputs) const {
   if (inputs.size() != static_cast<std::size_t>(inputCount)) return {};
-  std::vector<float> outputs(ForwardPass::OutputCount(*this));
-  ForwardPass().RunInto(*this, inputs.data(), outputs.data());
+  const talvo::kernels::NetView view = talvo::kernels::ViewOf(*this);
+  std::vector<float> outputs(talvo::ForwardPass::OutputCount(view));
+  talvo::ForwardPass(view).Run(inputs.data(), outputs.data());
   return outputs;
 }
 

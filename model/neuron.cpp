@@ -1,4 +1,4 @@
-#include "model/neuron.h"
+#include "talvo/neuron.h"
 
 #include <limits>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "model/neuron_layer.h"
+#include "talvo/neuron_layer.h"
 
 #include <limits>
 #include <stdexcept>

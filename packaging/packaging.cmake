@@ -1,7 +1,6 @@
 # Install rules and the CPack set-up of the two programs. Included at the end
-# of the top-level CMakeLists.txt, once every program target exists: a program
-# left out of the build (TALVO_BUILD_GUI=OFF, or not yet written) is simply
-# not installed.
+# of the top-level CMakeLists.txt, once every program target exists; with
+# TALVO_BUILD_GUI=OFF there are no programs to install.
 
 include(GNUInstallDirs)
 

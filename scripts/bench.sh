@@ -13,7 +13,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 bench="$root/build/release/bench/evaluate_bench"
 if [ ! -x "$bench" ]; then
-  echo "The benchmark was not built: it needs Google Benchmark and FANN." >&2
+  echo "The benchmark was not built (configured with TALVO_BUILD_BENCH=OFF?)." >&2
   exit 1
 fi
 cpu=$(( $(nproc) - 1 ))

@@ -17,10 +17,6 @@ esac
 "$root/scripts/build.sh"
 
 binary="$root/build/release/app/$program/$program"
-if [ ! -x "$binary" ]; then
-  echo "Built the model library; the $program program is not part of this build yet."
-  exit 0
-fi
 
 # The toolkit's OpenGL canvas works through GLX, so GTK must use X11 (under
 # Wayland, XWayland).

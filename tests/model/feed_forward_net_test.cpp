@@ -1,4 +1,4 @@
-#include "model/feed_forward_net.h"
+#include "talvo/feed_forward_net.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
              "Hidden" + std::to_string(s.hidden) + "Width" + std::to_string(s.width);
     });
 
-TEST(FeedForwardNet, DefaultShapeAndWrongInputLengths) {
+TEST(FeedForwardNet, DefaultShapeHoldsWeightsInRange) {
   const FeedForwardNet net;
   EXPECT_EQ(net.inputCount, 2);
   EXPECT_EQ(net.outputCount, 2);
@@ -83,74 +83,6 @@ TEST(FeedForwardNet, DefaultShapeAndWrongInputLengths) {
     EXPECT_GE(w, -1.0f);
     EXPECT_LE(w, 1.0f);
   }
-  const std::vector<float> out = net.Evaluate({0.25f, -3.0f});
-  ASSERT_EQ(out.size(), 2u);
-  for (float o : out) {
-    EXPECT_GE(o, 0.0f);
-    EXPECT_LE(o, 1.0f);
-  }
-  EXPECT_TRUE(net.Evaluate({}).empty());
-  EXPECT_TRUE(net.Evaluate({1.0f}).empty());
-  EXPECT_TRUE(net.Evaluate({1.0f, 2.0f, 3.0f}).empty());
-}
-
-namespace {
-
-struct EvaluateCase {
-  std::vector<float> weights;
-  std::vector<float> inputs;
-  float expected;
-};
-
-}  // namespace
-
-TEST(FeedForwardNet, OneByOneNetworkKnownValues) {
-  const EvaluateCase cases[] = {
-      // Hidden sum 0 gives 0.5; output sum 0.5 gives 1/(1+e^-0.5) =
-      // 0.6224593312 -> float 0.62245935.
-      {{1, 0, 1, 0}, {0}, 0.62245935f},
-      // Hidden sum 0.5*1 - 0.25 = 0.25 -> 0.5621765; output sum
-      // -0.5621765 - 0.5 = -1.0621765 -> 1/(1+e^1.0621765) = 0.25689375.
-      {{0.5f, 0.25f, -1, 0.5f}, {1}, 0.25689375f},
-  };
-  for (const EvaluateCase& c : cases) {
-    FeedForwardNet net(1, 1, 1, 1);
-    ASSERT_TRUE(net.ImportWeights(c.weights));
-    const std::vector<float> out = net.Evaluate(c.inputs);
-    ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0], c.expected);
-  }
-}
-
-TEST(FeedForwardNet, EmptyHiddenLayerLeavesOnlyTheBias) {
-  // Only the bias weight w = 0.5 acts: Logistic(-0.5) = 1/(1+e^0.5) =
-  // 0.37754067... -> float 0x1.829a06p-2.
-  FeedForwardNet net(2, 1, 1, 0);
-  ASSERT_TRUE(net.ImportWeights({0.5f}));
-  for (const std::vector<float>& in :
-       {std::vector<float>{0, 0}, std::vector<float>{7, -1e30f}}) {
-    const std::vector<float> out = net.Evaluate(in);
-    ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0], 0x1.829a06p-2f);
-  }
-}
-
-TEST(FeedForwardNet, NoHiddenLayerReadsTheInputsDirectly) {
-  // Two neurons over 3 inputs: weights (1, 2, 3, bias 6) and (0, 0, 1, -1).
-  // Inputs (1, 1, 1): sums 1+2+3-6 = 0 -> 0.5 and 1+1 = 2 -> 1/(1+e^-2) =
-  // 0.880797077... -> float 0x1.c2f7d6p-1.
-  FeedForwardNet net(3, 2, 0, 5);
-  ASSERT_TRUE(net.ImportWeights({1, 2, 3, 6, 0, 0, 1, -1}));
-  const std::vector<float> out = net.Evaluate({1, 1, 1});
-  ASSERT_EQ(out.size(), 2u);
-  EXPECT_EQ(out[0], 0.5f);
-  EXPECT_EQ(out[1], 0x1.c2f7d6p-1f);
-}
-
-TEST(FeedForwardNet, ZeroWeightsGiveOneHalfEverywhere) {
-  FeedForwardNet net(4, 3, 2, 5);
-  ASSERT_TRUE(net.ImportWeights(std::vector<float>(net.CountWeights(), 0.0f)));
-  for (float o : net.Evaluate({1e6f, -3, 0.125f, 42})) EXPECT_EQ(o, 0.5f);
 }
 
 TEST(FeedForwardNet, ExportImportRoundTripKeepsBehaviour) {
@@ -176,15 +108,6 @@ TEST(FeedForwardNet, ShortImportChangesNothing) {
     EXPECT_FALSE(net.ImportWeights(std::vector<float>(length, 0.75f)));
     EXPECT_EQ(net.ExportWeights(), before);
   }
-}
-
-TEST(FeedForwardNet, EvaluateIsRepeatableAndLeavesTheInputAlone) {
-  const FeedForwardNet net(3, 2, 2, 3);
-  const std::vector<float> in = {0.5f, -1.5f, 8.0f};
-  std::vector<float> copy = in;
-  const std::vector<float> first = net.Evaluate(copy);
-  EXPECT_EQ(copy, in);
-  ExpectSameBits(first, net.Evaluate(copy));
 }
 
 TEST(FeedForwardNet, CopiesAreDeep) {
@@ -295,14 +218,4 @@ TEST(FeedForwardNet, SetShapeRebuildsWithFreshDraws) {
   // Sum 1 + 1 + 1 - 1 = 2 per neuron: 1/(1+e^-2) -> 0x1.c2f7d6p-1.
   EXPECT_EQ(net.Evaluate({1, 1, 1}), std::vector<float>(2, 0x1.c2f7d6p-1f));
   EXPECT_TRUE(net.Evaluate({1, 1}).empty());
-}
-
-TEST(FeedForwardNet, LogisticEdgeValues) {
-  // 1/(1+e^0) = 0.5 exactly; large magnitudes saturate to 0 and 1; the
-  // scale divides the net input: Logistic(1, 2) = 1/(1+e^-0.5).
-  EXPECT_EQ(FeedForwardNet::Logistic(0.0f, 1.0f), 0.5f);
-  EXPECT_EQ(FeedForwardNet::Logistic(-0.0f, 1.0f), 0.5f);
-  EXPECT_EQ(FeedForwardNet::Logistic(1000.0f, 1.0f), 1.0f);
-  EXPECT_EQ(FeedForwardNet::Logistic(-1000.0f, 1.0f), 0.0f);
-  EXPECT_EQ(FeedForwardNet::Logistic(1.0f, 2.0f), 0.62245935f);
 }

@@ -2,7 +2,7 @@
 // This binary holds exactly one test so that nothing draws before it.
 #include <gtest/gtest.h>
 
-#include "model/feed_forward_net.h"
+#include "talvo/feed_forward_net.h"
 #include "scripted_draws.h"
 
 namespace {

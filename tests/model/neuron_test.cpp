@@ -1,5 +1,5 @@
-#include "model/neuron.h"
-#include "model/neuron_layer.h"
+#include "talvo/neuron.h"
+#include "talvo/neuron_layer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#ifndef TALVO_MODEL_FEED_FORWARD_NET_H
-#define TALVO_MODEL_FEED_FORWARD_NET_H
+#ifndef TALVO_FEED_FORWARD_NET_H
+#define TALVO_FEED_FORWARD_NET_H
 
 #include <cstdint>
 #include <vector>
 
-#include "model/neuron.h"
-#include "model/neuron_layer.h"
+#include "talvo/neuron.h"
+#include "talvo/neuron_layer.h"
 
 // A fully connected feed-forward network of logistic neurons.
 //
@@ -57,8 +57,10 @@ public:
   // fields, and touches no shared state: networks may be evaluated on
   // several threads at once, each network read by any number of threads
   // while no thread changes it. Runs AVX-512 or AVX2 vectors when the
-  // processor has them, with the same bits as plain code (see
-  // evaluate_x86.cpp).
+  // processor has them, with the same bits as plain code. The environment
+  // variable TALVO_KERNEL ("plain", "avx2" or "avx512"), read at the first
+  // evaluation, caps the instruction set; any other value makes evaluations
+  // throw std::invalid_argument.
   std::vector<float> Evaluate(const std::vector<float>& inputs) const;
 
   // Evaluate for every row of `inputs`: one output array per row, in row

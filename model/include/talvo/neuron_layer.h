@@ -1,10 +1,10 @@
-#ifndef TALVO_MODEL_NEURON_LAYER_H
-#define TALVO_MODEL_NEURON_LAYER_H
+#ifndef TALVO_NEURON_LAYER_H
+#define TALVO_NEURON_LAYER_H
 
 #include <cstdint>
 #include <vector>
 
-#include "model/neuron.h"
+#include "talvo/neuron.h"
 
 // An ordered set of neurons that all read the same inputs.
 //

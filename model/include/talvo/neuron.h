@@ -1,5 +1,5 @@
-#ifndef TALVO_MODEL_NEURON_H
-#define TALVO_MODEL_NEURON_H
+#ifndef TALVO_NEURON_H
+#define TALVO_NEURON_H
 
 #include <cstdint>
 #include <vector>

@@ -1,12 +1,15 @@
-#ifndef TALVO_MODEL_EVALUATE_RULE_H
-#define TALVO_MODEL_EVALUATE_RULE_H
+#ifndef TALVO_MODEL_KERNELS_EVALUATE_RULE_H
+#define TALVO_MODEL_KERNELS_EVALUATE_RULE_H
 
-#include <cmath>
 #include <cstdint>
+
+#include "talvo/feed_forward_net.h"
 
 // The evaluation rule of feed_forward_net.h in plain code, one step at a
 // time: what every kernel must match bit for bit, and what the fast kernels
-// fall back on where they cannot vouch for their own result.
+// fall back on where they cannot vouch for their own result. A neuron's
+// output for its sum s is FeedForwardNet::Logistic(s, 1.0f).
+namespace talvo::kernels {
 
 // One term: sum + w * x, the product exact in double, the sum rounded to
 // double and then to float.
@@ -23,20 +26,6 @@ inline float RuleSum(const float* w, const float* x, int32_t n) {
   return RuleTerm(sum, w[n], -1.0f);
 }
 
-// The C library's exp(-sum / 1.0), the first half of Logistic(sum, 1.0f);
-// -sum / 1.0 is -sum exactly.
-inline double LogisticExp(float sum) {
-  return std::exp(-static_cast<double>(sum));
-}
-
-// The second half: 1 / (1 + e) in double, rounded to float.
-inline float LogisticFromExp(double e) {
-  return static_cast<float>(1.0 / (1.0 + e));
-}
-
-// FeedForwardNet::Logistic(sum, 1.0f).
-inline float RuleLogistic(float sum) {
-  return LogisticFromExp(LogisticExp(sum));
-}
+}  // namespace talvo::kernels
 
 #endif
