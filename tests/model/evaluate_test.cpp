@@ -100,21 +100,6 @@ TEST(Evaluate, TwoNetworksOnTwoThreadsAtOnce) {
 
 namespace {
 
-size_t WeightCount(const ReferenceShape& s) {
-  return static_cast<size_t>(FeedForwardNet(s.inputs, s.outputs, s.hidden, s.width).CountWeights());
-}
-
-FeedForwardNet NetWith(const ReferenceShape& s, const std::vector<float>& w) {
-  FeedForwardNet net(s.inputs, s.outputs, s.hidden, s.width);
-  EXPECT_TRUE(net.ImportWeights(w));
-  return net;
-}
-
-std::string ShapeText(const ReferenceShape& s) {
-  return "shape " + std::to_string(s.inputs) + ", " + std::to_string(s.outputs) + ", " +
-         std::to_string(s.hidden) + ", " + std::to_string(s.width);
-}
-
 struct ValueRegime {
   const char* name;
   float scale;

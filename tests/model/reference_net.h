@@ -7,11 +7,13 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "reference_eval.h"
+#include "talvo/feed_forward_net.h"
 
 // Values at the edges of float: signed zeros, the smallest and largest
 // subnormals, the smallest normal, huge values, the largest float,
@@ -87,5 +89,21 @@ public:
   ScopedRounding(const ScopedRounding&) = delete;
   ScopedRounding& operator=(const ScopedRounding&) = delete;
 };
+
+inline size_t WeightCount(const ReferenceShape& s) {
+  return static_cast<size_t>(FeedForwardNet(s.inputs, s.outputs, s.hidden, s.width).CountWeights());
+}
+
+// A network of shape s with the weights w.
+inline FeedForwardNet NetWith(const ReferenceShape& s, const std::vector<float>& w) {
+  FeedForwardNet net(s.inputs, s.outputs, s.hidden, s.width);
+  EXPECT_TRUE(net.ImportWeights(w));
+  return net;
+}
+
+inline std::string ShapeText(const ReferenceShape& s) {
+  return "shape " + std::to_string(s.inputs) + ", " + std::to_string(s.outputs) + ", " +
+         std::to_string(s.hidden) + ", " + std::to_string(s.width);
+}
 
 #endif

@@ -10,6 +10,7 @@
 // it is compiled for the baseline until it is inlined into NetworkPass.
 inline void Layer(const NetView& net, int32_t layer, const float* x, int32_t n, float* out) {
   switch (ChoosePath(kIsa, net, layer, 0)) {
+    case Path::kTiny:  // a layer of a tiny network, on its own: short neurons all
     case Path::kShort: return SmallLayer<ShortSum>(net.layers[layer], x, n, out);
     case Path::kLong: return SmallLayer<LongSum>(net.layers[layer], x, n, out);
     default: return WideLayer<ExactTerms, CheckedTerms>(net, layer, x, n, out);
@@ -20,4 +21,8 @@ TALVO_INLINE void NetworkPass(const NetView& net, const float* inputs, float* x,
                               float* outputs) {
   if (ChoosePath(kIsa, net, 0, 0) == Path::kTiny) return TinyNetwork(net, inputs, outputs);
   WalkLayers<Layer>(net, inputs, x, y, outputs);
+}
+
+TALVO_INLINE void LayersPass(const NetView& net, const float* inputs, float* const* outputs) {
+  WalkEveryLayer<Layer>(net, inputs, outputs);
 }

@@ -1,0 +1,87 @@
+#ifndef TALVO_MODEL_TRAINING_BACKPROP_H
+#define TALVO_MODEL_TRAINING_BACKPROP_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "model/kernels/kernels.h"
+#include "talvo/feed_forward_net.h"
+
+// One row of backpropagation, by the rules of talvo/training.h: the
+// forward pass, the deltas, and what the algorithms do with them.
+namespace talvo::training {
+
+// The first value of a row that was not finite: an error or delta of
+// neuron `neuron` of layer `layer` (weight -1), or weight `weight` of it.
+struct Fault {
+  bool found = false;
+  int32_t layer = 0;
+  int32_t neuron = 0;
+  int32_t weight = -1;
+  const char* quantity = "";
+};
+
+// Where each neuron's weights start in ExportWeights order.
+class WeightIndex {
+public:
+  explicit WeightIndex(const kernels::NetView& net);
+  std::size_t Of(int32_t layer, int32_t neuron) const { return starts[layer][neuron]; }
+  std::size_t Count() const { return count; }
+
+private:
+  std::vector<std::vector<std::size_t>> starts;
+  std::size_t count = 0;
+};
+
+// One thread's working storage for rows of one network: every layer's
+// inputs, each followed by the bias input -1, and every neuron's delta.
+class RowPass {
+public:
+  RowPass(const kernels::NetView& net, kernels::LayersKernel kernel);
+  RowPass(const RowPass&) = delete;
+  RowPass& operator=(const RowPass&) = delete;
+
+  // The forward pass of `inputs`, then every delta for the desired outputs
+  // `desired`. Returns the row's sum of squared errors, in double in
+  // output order; records in `fault` the first error or delta that is not
+  // finite (errors first, then deltas from the last layer back).
+  double Run(const float* inputs, const float* desired, Fault& fault);
+
+  // Layer i's inputs, in [0 .. its input count), and -1 after them.
+  const float* InputsOf(int32_t layer) const { return activations[layer].data(); }
+  const float* DeltasOf(int32_t layer) const { return deltas[layer].data(); }
+
+private:
+  void OutputDeltas(const float* desired, double& squares, Fault& fault);
+  void HiddenDeltas(int32_t layer, Fault& fault);
+
+  kernels::NetView net;
+  kernels::LayersKernel kernel;
+  std::vector<std::vector<float>> activations;  // layerCount + 1 of them
+  std::vector<float*> outputs;                  // into activations[1 ..]
+  std::vector<std::vector<float>> deltas;
+  std::vector<float> sums;                      // s_j of a hidden layer
+};
+
+// Incremental training's update after a row: for every weight,
+// dw = rate * slope + momentum * previous;  previous = dw;  w = w + dw.
+// `previous` is in ExportWeights order. Records in `fault` the first weight
+// that is not finite.
+void UpdateIncrementally(FeedForwardNet& net, const WeightIndex& index, const RowPass& row,
+                         float rate, float momentum, float* previous, Fault& fault);
+
+// slopes = slopes + slope for every weight, in ExportWeights order.
+void AddSlopes(const kernels::NetView& net, const WeightIndex& index, const RowPass& row,
+               float* slopes);
+
+// Whether a float is NaN or infinite, from its bits.
+inline bool NonFinite(float v) {
+  uint32_t bits;
+  __builtin_memcpy(&bits, &v, sizeof bits);
+  return (bits & 0x7f800000u) == 0x7f800000u;
+}
+
+}  // namespace talvo::training
+
+#endif

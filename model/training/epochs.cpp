@@ -1,0 +1,212 @@
+#include "model/training/epochs.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "model/forward_pass.h"
+#include "talvo/training.h"
+
+namespace talvo::training {
+namespace {
+
+// The chunks of `rows` positions: [c * kTrainingChunkRows, ...).
+int64_t ChunkCount(std::size_t rows) {
+  return (static_cast<int64_t>(rows) + kTrainingChunkRows - 1) / kTrainingChunkRows;
+}
+
+std::size_t ChunkBegin(int64_t chunk) { return static_cast<std::size_t>(chunk * kTrainingChunkRows); }
+
+std::size_t ChunkEnd(int64_t chunk, std::size_t rows) {
+  return std::min(rows, ChunkBegin(chunk + 1));
+}
+
+// Adds the chunks' sums to the totals in chunk order, whichever thread
+// finishes a chunk first: a chunk's owner waits for its turn.
+class InOrder {
+public:
+  void Wait(int64_t chunk) {
+    std::unique_lock<std::mutex> lock(mutex);
+    turn.wait(lock, [&] { return next == chunk; });
+  }
+  void Done() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      ++next;
+    }
+    turn.notify_all();
+  }
+
+private:
+  std::mutex mutex;
+  std::condition_variable turn;
+  int64_t next = 0;
+};
+
+// The squares and slopes of one chunk, each summed from zero row by row.
+PassResult ChunkSlopes(RowPass& pass, const kernels::NetView& view, const WeightIndex& index,
+                       const DataSet& data, const std::vector<std::size_t>& order,
+                       int64_t chunk, std::vector<float>& slopes) {
+  PassResult result;
+  std::fill(slopes.begin(), slopes.end(), 0.0f);
+  for (std::size_t p = ChunkBegin(chunk); p < ChunkEnd(chunk, order.size()); ++p) {
+    const std::size_t r = order[p];
+    result.squares += pass.Run(data.InputsOf(r), data.OutputsOf(r), result.fault);
+    if (result.fault.found) {
+      result.faultRow = static_cast<int64_t>(r);
+      return result;
+    }
+    AddSlopes(view, index, pass, slopes.data());
+  }
+  return result;
+}
+
+}  // namespace
+
+PassResult IncrementalEpoch(FeedForwardNet& net, const WeightIndex& index, const DataSet& data,
+                            const std::vector<std::size_t>& order, float rate, float momentum,
+                            std::vector<float>& previous) {
+  const kernels::NetView view = kernels::ViewOf(net);
+  RowPass pass(view, kernels::ActiveKernel().layers);
+  PassResult result;
+  for (int64_t chunk = 0; chunk < ChunkCount(order.size()); ++chunk) {
+    double squares = 0.0;
+    for (std::size_t p = ChunkBegin(chunk); p < ChunkEnd(chunk, order.size()); ++p) {
+      const std::size_t r = order[p];
+      squares += pass.Run(data.InputsOf(r), data.OutputsOf(r), result.fault);
+      if (!result.fault.found) {
+        UpdateIncrementally(net, index, pass, rate, momentum, previous.data(), result.fault);
+      }
+      if (result.fault.found) {
+        result.faultRow = static_cast<int64_t>(r);
+        return result;
+      }
+    }
+    result.squares += squares;
+  }
+  return result;
+}
+
+PassResult SlopeEpoch(const FeedForwardNet& net, const WeightIndex& index, const DataSet& data,
+                      const std::vector<std::size_t>& order, int32_t threads,
+                      std::vector<float>& slopes) {
+  const kernels::NetView view = kernels::ViewOf(net);
+  const kernels::LayersKernel kernel = kernels::ActiveKernel().layers;
+  const int64_t chunks = ChunkCount(order.size());
+  std::fill(slopes.begin(), slopes.end(), 0.0f);
+  PassResult total;
+  std::vector<PassResult> faults;  // of chunks that stopped, any order
+  std::atomic<int64_t> nextChunk{0};
+  std::atomic<bool> stop{false};
+  InOrder inOrder;
+  std::mutex faultsMutex;
+  const auto work = [&] {
+    RowPass pass(view, kernel);
+    std::vector<float> chunkSlopes(index.Count());
+    for (int64_t c; !stop.load() && (c = nextChunk.fetch_add(1)) < chunks;) {
+      const PassResult chunk = ChunkSlopes(pass, view, index, data, order, c, chunkSlopes);
+      inOrder.Wait(c);
+      if (chunk.fault.found) {
+        stop.store(true);
+        const std::lock_guard<std::mutex> lock(faultsMutex);
+        faults.push_back(chunk);
+      } else {
+        total.squares += chunk.squares;
+        for (std::size_t i = 0; i < slopes.size(); ++i) slopes[i] = slopes[i] + chunkSlopes[i];
+      }
+      inOrder.Done();
+    }
+  };
+  const int64_t helpers = std::min<int64_t>(threads, chunks) - 1;
+  std::vector<std::thread> workers;
+  for (int64_t t = 0; t < helpers; ++t) workers.emplace_back(work);
+  work();
+  for (std::thread& worker : workers) worker.join();
+  // Chunks run in order, so the first fault in row order is in the chunk
+  // that stopped first in chunk order; chunks after it may not have run.
+  for (const PassResult& fault : faults) {
+    if (!total.fault.found || fault.faultRow < total.faultRow) {
+      total.fault = fault.fault;
+      total.faultRow = fault.faultRow;
+    }
+  }
+  return total;
+}
+
+double SquaredErrors(const FeedForwardNet& net, const DataSet& data,
+                     const std::vector<std::size_t>& order) {
+  const kernels::NetView view = kernels::ViewOf(net);
+  ForwardPass pass(view);
+  std::vector<float> y(ForwardPass::OutputCount(view));
+  double total = 0.0;
+  for (int64_t chunk = 0; chunk < ChunkCount(order.size()); ++chunk) {
+    double squares = 0.0;
+    for (std::size_t p = ChunkBegin(chunk); p < ChunkEnd(chunk, order.size()); ++p) {
+      const std::size_t r = order[p];
+      pass.Run(data.InputsOf(r), y.data());
+      const float* d = data.OutputsOf(r);
+      double row = 0.0;
+      for (std::size_t j = 0; j < y.size(); ++j) {
+        const float e = d[j] - y[j];
+        row += static_cast<double>(e) * static_cast<double>(e);
+      }
+      squares += row;
+    }
+    total += squares;
+  }
+  return total;
+}
+
+namespace {
+
+// f(w[i], v[i], i) for every weight of every neuron, then a check of the
+// neuron's weights; records the first that is not finite.
+template <class Update>
+void UpdateEveryWeight(FeedForwardNet& net, const WeightIndex& index, Fault& fault,
+                       Update update) {
+  for (int32_t l = 0; l < static_cast<int32_t>(net.layers.size()); ++l) {
+    NeuronLayer& layer = net.layers[l];
+    const int32_t count = layer.inputsPerNeuron + 1;
+    for (int32_t j = 0; j < layer.neuronCount; ++j) {
+      float* w = layer.neurons[j].weights.data();
+      const std::size_t start = index.Of(l, j);
+      for (int32_t i = 0; i < count; ++i) w[i] = update(w[i], start + static_cast<std::size_t>(i));
+      if (fault.found) continue;
+      for (int32_t i = 0; i < count; ++i) {
+        if (NonFinite(w[i])) {
+          fault = {true, l, j, i, "weight"};
+          break;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void ApplyBatch(FeedForwardNet& net, const WeightIndex& index, const std::vector<float>& slopes,
+                float c, Fault& fault) {
+  UpdateEveryWeight(net, index, fault, [&](float w, std::size_t i) { return w + c * slopes[i]; });
+}
+
+void ApplyRprop(FeedForwardNet& net, const WeightIndex& index, std::vector<float>& slopes,
+                RpropState& state, Fault& fault) {
+  UpdateEveryWeight(net, index, fault, [&](float w, std::size_t i) {
+    float& step = state.steps[i];
+    float& v = slopes[i];
+    if (state.previousSlopes[i] * v >= 0.0f) {
+      step = std::min(step * 1.2f, 50.0f);
+    } else {
+      step = std::max(step * 0.5f, 0.0f);
+      v = 0.0f;
+    }
+    if (v > 0.0f) w = w + step;
+    if (v < 0.0f) w = w - step;
+    state.previousSlopes[i] = v;
+    return w;
+  });
+}
+
+}  // namespace talvo::training
