@@ -28,18 +28,21 @@
 #include <string>
 #include <vector>
 
+#include "bench/fann_peer.h"
 #include "model/kernels/kernels.h"
 #include "talvo/feed_forward_net.h"
 
+using bench::CopyWeights;
+using bench::FannPtr;
+using bench::MakeFann;
+using bench::Pinned;
+using bench::Shape;
+using bench::ShapeName;
 using talvo::kernels::ActiveKernelIsa;
 using talvo::kernels::KernelIsa;
 using talvo::kernels::ScopedKernelIsaLimit;
 
 namespace {
-
-struct Shape {
-  int inputs, outputs, hidden, width;
-};
 
 constexpr Shape kShapes[] = {
     {2, 2, 2, 3}, {16, 4, 2, 32}, {64, 10, 2, 256}, {256, 10, 3, 512}};
@@ -48,46 +51,6 @@ constexpr int kBatchShapes = 3;
 constexpr size_t kBatchRows = 10000;
 // Single evaluations cycle through this many distinct inputs.
 constexpr size_t kInputPool = 64;
-
-std::string ShapeName(const Shape& s) {
-  return std::to_string(s.inputs) + "x" + std::to_string(s.outputs) + "x" +
-         std::to_string(s.hidden) + "x" + std::to_string(s.width);
-}
-
-struct FannDeleter {
-  void operator()(fann* ann) const { fann_destroy(ann); }
-};
-using FannPtr = std::unique_ptr<fann, FannDeleter>;
-
-FannPtr MakeFann(const Shape& s) {
-  std::vector<unsigned> sizes{static_cast<unsigned>(s.inputs)};
-  sizes.insert(sizes.end(), static_cast<size_t>(s.hidden),
-               static_cast<unsigned>(s.width));
-  sizes.push_back(static_cast<unsigned>(s.outputs));
-  FannPtr ann(fann_create_standard_array(static_cast<unsigned>(sizes.size()),
-                                         sizes.data()));
-  // FANN's sigmoid at its default steepness 0.5 is 1 / (1 + exp(-sum)).
-  fann_set_activation_function_hidden(ann.get(), FANN_SIGMOID);
-  fann_set_activation_function_output(ann.get(), FANN_SIGMOID);
-  return ann;
-}
-
-// Gives FANN the network's weights. FANN keeps them in one array in the
-// same order (layer, neuron, source, bias last); its bias neuron sends +1
-// where ours sends -1, so bias weights change sign. (Written straight into
-// that array: fann_set_weight_array searches per weight and would take
-// minutes on the wide shapes.)
-void CopyWeights(const FeedForwardNet& net, fann* ann) {
-  fann_type* out = ann->weights;
-  for (const NeuronLayer& layer : net.layers) {
-    for (const Neuron& neuron : layer.neurons) {
-      for (int32_t k = 0; k < neuron.weightCount; ++k) {
-        const bool bias = k + 1 == neuron.weightCount;
-        *out++ = bias ? -neuron.weights[k] : neuron.weights[k];
-      }
-    }
-  }
-}
 
 std::vector<std::vector<float>> RandomInputs(const Shape& s, size_t rows) {
   std::mt19937 rng(7);
@@ -127,35 +90,6 @@ float LargestDifference(Case& c) {
   return largest;
 }
 
-// While alive, keeps the calling thread on one CPU (when a CPU was asked
-// for and the system allows it).
-class Pinned {
-public:
-  static int cpu;  // -1: no pinning
-  Pinned() {
-#ifdef __linux__
-    if (cpu < 0 || sched_getaffinity(0, sizeof saved, &saved) != 0) return;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    pinned = sched_setaffinity(0, sizeof one, &one) == 0;
-#endif
-  }
-  ~Pinned() {
-#ifdef __linux__
-    if (pinned) sched_setaffinity(0, sizeof saved, &saved);
-#endif
-  }
-  Pinned(const Pinned&) = delete;
-  Pinned& operator=(const Pinned&) = delete;
-
-private:
-#ifdef __linux__
-  cpu_set_t saved;
-  bool pinned = false;
-#endif
-};
-int Pinned::cpu = -1;
 
 void SetWeightCounters(benchmark::State& state, const FeedForwardNet& net) {
   state.counters["weights"] = net.CountWeights();

@@ -112,17 +112,33 @@ void UpdateIncrementally(FeedForwardNet& net, const WeightIndex& index, const Ro
   }
 }
 
-void AddSlopes(const kernels::NetView& net, const WeightIndex& index, const RowPass& row,
-               float* slopes) {
+namespace {
+
+constexpr int32_t kSlopeTile = 512;
+
+}  // namespace
+
+void AddSlopes(const kernels::NetView& net, const WeightIndex& index, const RowPass* const* rows,
+               int count, float* slopes) {
   for (int32_t l = 0; l < net.layerCount; ++l) {
     const NeuronLayer& layer = net.layers[l];
-    const int32_t count = layer.inputsPerNeuron + 1;
-    const float* __restrict x = row.InputsOf(l);
-    const float* delta = row.DeltasOf(l);
+    const int32_t weights = layer.inputsPerNeuron + 1;
+    const float* x[kSlopeBlockRows];
+    const float* delta[kSlopeBlockRows];
+    for (int r = 0; r < count; ++r) x[r] = rows[r]->InputsOf(l), delta[r] = rows[r]->DeltasOf(l);
     for (int32_t j = 0; j < layer.neuronCount; ++j) {
-      float* __restrict v = slopes + index.Of(l, j);
-      const float d = delta[j];
-      for (int32_t i = 0; i < count; ++i) v[i] = v[i] + d * x[i];
+      float* const v = slopes + index.Of(l, j);
+      // A tile of a neuron's slopes stays in the first-level cache while
+      // every row of the block adds to it.
+      for (int32_t tile = 0; tile < weights; tile += kSlopeTile) {
+        const int32_t n = std::min(kSlopeTile, weights - tile);
+        float* __restrict t = v + tile;
+        for (int r = 0; r < count; ++r) {
+          const float d = delta[r][j];
+          const float* __restrict xr = x[r] + tile;
+          for (int32_t i = 0; i < n; ++i) t[i] = t[i] + d * xr[i];
+        }
+      }
     }
   }
 }

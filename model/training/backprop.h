@@ -71,9 +71,14 @@ private:
 void UpdateIncrementally(FeedForwardNet& net, const WeightIndex& index, const RowPass& row,
                          float rate, float momentum, float* previous, Fault& fault);
 
-// slopes = slopes + slope for every weight, in ExportWeights order.
-void AddSlopes(const kernels::NetView& net, const WeightIndex& index, const RowPass& row,
-               float* slopes);
+// For every weight (in ExportWeights order), slopes = slopes + slope for
+// each of rows[0 .. count) in turn: the sums row by row, each slope loaded
+// and stored once for the whole block.
+void AddSlopes(const kernels::NetView& net, const WeightIndex& index, const RowPass* const* rows,
+               int count, float* slopes);
+
+// Rows whose slopes AddSlopes adds in one pass.
+inline constexpr int kSlopeBlockRows = 8;
 
 // Whether a float is NaN or infinite, from its bits.
 inline bool NonFinite(float v) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -45,20 +46,40 @@ private:
   int64_t next = 0;
 };
 
-// The squares and slopes of one chunk, each summed from zero row by row.
-PassResult ChunkSlopes(RowPass& pass, const kernels::NetView& view, const WeightIndex& index,
+// One thread's passes over the rows of a block.
+class BlockPasses {
+public:
+  BlockPasses(const kernels::NetView& view, kernels::LayersKernel kernel) {
+    for (auto& pass : passes) pass = std::make_unique<RowPass>(view, kernel);
+    for (int r = 0; r < kSlopeBlockRows; ++r) pointers[r] = passes[r].get();
+  }
+  RowPass& operator[](int r) { return *passes[r]; }
+  const RowPass* const* All() const { return pointers; }
+
+private:
+  std::unique_ptr<RowPass> passes[kSlopeBlockRows];
+  const RowPass* pointers[kSlopeBlockRows];
+};
+
+// The squares and slopes of one chunk, each summed from zero row by row;
+// the slopes added a block of rows at a time.
+PassResult ChunkSlopes(BlockPasses& passes, const kernels::NetView& view, const WeightIndex& index,
                        const DataSet& data, const std::vector<std::size_t>& order,
                        int64_t chunk, std::vector<float>& slopes) {
   PassResult result;
   std::fill(slopes.begin(), slopes.end(), 0.0f);
-  for (std::size_t p = ChunkBegin(chunk); p < ChunkEnd(chunk, order.size()); ++p) {
-    const std::size_t r = order[p];
-    result.squares += pass.Run(data.InputsOf(r), data.OutputsOf(r), result.fault);
-    if (result.fault.found) {
-      result.faultRow = static_cast<int64_t>(r);
-      return result;
+  const std::size_t end = ChunkEnd(chunk, order.size());
+  for (std::size_t first = ChunkBegin(chunk); first < end; first += kSlopeBlockRows) {
+    const int count = static_cast<int>(std::min<std::size_t>(kSlopeBlockRows, end - first));
+    for (int b = 0; b < count; ++b) {
+      const std::size_t r = order[first + b];
+      result.squares += passes[b].Run(data.InputsOf(r), data.OutputsOf(r), result.fault);
+      if (result.fault.found) {
+        result.faultRow = static_cast<int64_t>(r);
+        return result;
+      }
     }
-    AddSlopes(view, index, pass, slopes.data());
+    AddSlopes(view, index, passes.All(), count, slopes.data());
   }
   return result;
 }
@@ -103,10 +124,10 @@ PassResult SlopeEpoch(const FeedForwardNet& net, const WeightIndex& index, const
   InOrder inOrder;
   std::mutex faultsMutex;
   const auto work = [&] {
-    RowPass pass(view, kernel);
+    BlockPasses passes(view, kernel);
     std::vector<float> chunkSlopes(index.Count());
     for (int64_t c; !stop.load() && (c = nextChunk.fetch_add(1)) < chunks;) {
-      const PassResult chunk = ChunkSlopes(pass, view, index, data, order, c, chunkSlopes);
+      const PassResult chunk = ChunkSlopes(passes, view, index, data, order, c, chunkSlopes);
       inOrder.Wait(c);
       if (chunk.fault.found) {
         stop.store(true);
