@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a built tree into a scratch directory, unpacks
-# it with dpkg -x and checks what a user gets: the programs, their desktop
-# entries and icons, and metadata whose Depends covers every shared library
-# the programs load. With a display, each installed program is also started
-# to check that its window is the one its desktop entry claims.
+# it with dpkg -x and checks what a user gets: the programs, the desktop
+# entries and icons of the windowed ones, the man page of the command-line
+# one, and metadata whose Depends covers every shared library the programs
+# load. The installed command-line program is run; with a display, each
+# windowed program is also started to check that its window is the one its
+# desktop entry claims.
 #   package_test.sh CPACK BUILD_DIR VERSION PROGRAM...
 # Failures are collected and reported together, so no errexit.
 set -u
@@ -11,7 +13,7 @@ cpack=$1 build=$2 version=$3
 shift 3
 programs=("$@")
 
-for tool in dpkg dpkg-deb dpkg-query desktop-file-validate identify readelf ldd; do
+for tool in dpkg dpkg-deb dpkg-query desktop-file-validate identify readelf ldd gzip; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool not found"; exit 77; }
 done
 
@@ -20,8 +22,10 @@ trap 'rm -rf "$scratch"' EXIT
 status=0
 fail() { echo "FAIL: $*" >&2; status=1; }
 
-# The window title each program opens with, which its entry must show.
+# The window title each windowed program opens with, which its entry must
+# show. Every other program is a command-line one, with a man page instead.
 declare -A title=([simulator]="Talvo Simulator" [viewer]="Orbelt OpenGL Demo")
+windowed() { [ -n "${title[$1]:-}" ]; }
 
 # ---------------------------------------------------------------- build it
 "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
@@ -51,7 +55,11 @@ dependency_names() {
 }
 depends=$(dpkg-deb -f "$deb" Depends | dependency_names)
 echo "Depends: $(dpkg-deb -f "$deb" Depends)"
-for package in libwxgtk3.2-1 libwxgtk-gl3.2-1 libglu1-mesa; do
+gui_packages=()
+for program in "${programs[@]}"; do
+  windowed "$program" && gui_packages=(libwxgtk3.2-1 libwxgtk-gl3.2-1 libglu1-mesa)
+done
+for package in "${gui_packages[@]}"; do
   grep -qx "$package" <<<"$depends" || fail "Depends lacks $package"
 done
 installed() { dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q 'install ok installed'; }
@@ -97,8 +105,12 @@ root=$scratch/root
 expected=""
 for program in "${programs[@]}"; do
   expected+="./usr/bin/$program"$'\n'
-  expected+="./usr/share/applications/talvo-$program.desktop"$'\n'
-  expected+="./usr/share/icons/hicolor/32x32/apps/talvo-$program.png"$'\n'
+  if windowed "$program"; then
+    expected+="./usr/share/applications/talvo-$program.desktop"$'\n'
+    expected+="./usr/share/icons/hicolor/32x32/apps/talvo-$program.png"$'\n'
+  else
+    expected+="./usr/share/man/man1/$program.1.gz"$'\n'
+  fi
 done
 actual=$(cd "$root" && find . -type f -o -type l | sort)
 diff <(printf '%s' "$expected" | sort) <(printf '%s\n' "$actual") >"$scratch/files.diff" ||
@@ -127,6 +139,23 @@ for program in "${programs[@]}"; do
       fail "usr/bin/$program needs $library from $package, which Depends does not bring in"
     fi
   done
+done
+
+# ---------------------------------------------------------------- command line
+# The installed command-line programs run, and their man pages are gzip
+# files of a page of section 1 that lists the exit statuses.
+for program in "${programs[@]}"; do
+  windowed "$program" && continue
+  binary=$root/usr/bin/$program
+  [ -x "$binary" ] || continue
+  got=$("$binary" --version 2>&1) || fail "usr/bin/$program --version failed: $got"
+  [ "$got" = "$program $version" ] || fail "usr/bin/$program --version says '$got', expected '$program $version'"
+  page=$root/usr/share/man/man1/$program.1.gz
+  [ -f "$page" ] || continue
+  gzip -t "$page" 2>/dev/null || { fail "$program.1.gz is not a gzip file"; continue; }
+  upper=$(tr '[:lower:]' '[:upper:]' <<<"$program")
+  gzip -dc "$page" | grep -q "^\.TH $upper \"1\"" || fail "$program.1.gz is not a page of section 1"
+  gzip -dc "$page" | grep -q '^\.SH "EXIT STATUS"' || fail "$program.1.gz has no EXIT STATUS section"
 done
 
 # ---------------------------------------------------------------- desktop

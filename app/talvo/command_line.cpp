@@ -1,0 +1,298 @@
+#include "app/talvo/command_line.h"
+
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/talvo/exit_status.h"
+#include "app/talvo/output_buffer.h"
+
+#ifndef TALVO_VERSION
+#error "TALVO_VERSION must be defined by the build"
+#endif
+
+namespace talvo::cli {
+namespace {
+
+constexpr const char* kDescription =
+    "talvo makes, trains, runs and tests feed-forward networks of logistic\n"
+    "neurons, each kept in a network file.";
+
+constexpr const char* kFooter = R"(Files:
+  NET is a network file: its four sizes and every weight, as text that reads
+  back to the same bits, with a checksum. DATA is a data file of rows, each
+  the network's inputs and then its desired outputs. A name ending in .csv
+  is CSV: comma-separated numbers, a row a line, an optional header row,
+  blank lines ignored; the network says how many are inputs and how many
+  outputs. Any other name is FANN's data format: a line "ROWS INPUTS
+  OUTPUTS", then each row's inputs and outputs, separated by white space.
+
+Environment:
+  TALVO_KERNEL   plain, avx2 or avx512: the widest instruction set that
+                 evaluation and training may use (the processor's best when
+                 unset). Any other value is refused (exit status 2).
+  Neither TALVO_KERNEL nor --threads changes any number that talvo prints
+  or writes.
+
+Exit status:
+  0  success
+  1  train stopped because a weight, delta or error became NaN or
+     infinite; OUT was not written (an existing OUT is left as it was)
+  2  a usage error (an unknown option, a missing argument, a bad number);
+     a file that cannot be read, written or understood, with a message
+     naming the file and the line; or a request that the network model
+     refuses, such as data whose counts do not match the network or a bad
+     TALVO_KERNEL. Every error message begins "talvo: ".
+
+"talvo SUBCOMMAND --help" describes a subcommand; "talvo --help-all" all.)";
+
+constexpr const char* kTrainFooter =
+    "Trains the network in NET on the rows of DATA by backpropagation and writes\n"
+    "it to OUT (NET itself without -o), replacing the file only once it is\n"
+    "complete. Progress goes to standard error: on a terminal a bar redrawn in\n"
+    "place, else a line every few seconds and one for the last epoch; then why\n"
+    "training stopped and the final errors. Exit status 1 when a value became\n"
+    "NaN or infinite (where it began is printed and OUT is not written), 2 for\n"
+    "a bad option or file, 0 once OUT is written.";
+
+// A validator of the held-out share: at least 0 and below 1.
+CLI::Validator Fraction() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        double value = 0;
+        if (!CLI::detail::lexical_cast(text, value)) return "'" + text + "' is not a number";
+        if (!(value >= 0.0 && value < 1.0)) return "must be at least 0 and below 1";
+        return {};
+      },
+      "in [0,1)");
+}
+
+// A validator of counts and seeds: whole numbers are checked by their
+// conversion, which for an unsigned type would take "-1" as its largest
+// value; this refuses any negative number first.
+CLI::Validator NotNegative() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        double value = 0;
+        if (CLI::detail::lexical_cast(text, value) && value < 0) {
+          return "must not be negative, not " + text;
+        }
+        return {};
+      },
+      "");
+}
+
+// An option's placeholder and its default: "R [0.7]".
+std::string WithDefault(const std::string& placeholder, const std::string& value) {
+  return placeholder + " [" + value + "]";
+}
+
+const std::map<std::string, TrainingAlgorithm>& AlgorithmNames() {
+  static const std::map<std::string, TrainingAlgorithm> names{
+      {"incremental", TrainingAlgorithm::kIncremental},
+      {"batch", TrainingAlgorithm::kBatch},
+      {"rprop", TrainingAlgorithm::kRprop}};
+  return names;
+}
+
+std::string AlgorithmName(TrainingAlgorithm algorithm) {
+  for (const auto& [name, value] : AlgorithmNames()) {
+    if (value == algorithm) return name;
+  }
+  return "?";
+}
+
+// A transform of an algorithm's name into the value CLI11 then converts to
+// TrainingAlgorithm, refusing every other word (numbers included).
+CLI::Validator AlgorithmChoice() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        const auto found = AlgorithmNames().find(text);
+        if (found == AlgorithmNames().end()) {
+          return "'" + text + "' is not incremental, batch or rprop";
+        }
+        text = std::to_string(static_cast<int>(found->second));
+        return {};
+      },
+      "");
+}
+
+// CLI11's help, but with --help-all laid out for help2man, which makes the
+// man page from it: each subcommand is a heading "NAME:" over its
+// description, its arguments and options, and its footer, so that the man
+// page says all that the subcommands' own --help say.
+class Formatter : public CLI::Formatter {
+public:
+  std::string make_subcommands(const CLI::App* app, CLI::AppFormatMode mode) const override {
+    if (mode != CLI::AppFormatMode::All) return CLI::Formatter::make_subcommands(app, mode);
+    std::string text;
+    for (const CLI::App* sub : app->get_subcommands({})) {
+      text += "\n" + sub->help(sub->get_name(), CLI::AppFormatMode::Sub);
+    }
+    return text;
+  }
+
+  std::string make_expanded(const CLI::App* sub) const override {
+    std::string text = sub->get_name() + ":\n  " + sub->get_description() + "\n\n" +
+                       Indented(make_usage(sub, "talvo " + sub->get_name())) + "\n";
+    const auto listed = [sub](const CLI::Option* option) {
+      return option != sub->get_help_ptr() && option != sub->get_help_all_ptr();
+    };
+    for (const CLI::Option* option : sub->get_options(listed)) {
+      text += Indented(make_option(option, option->get_positional()));
+    }
+    if (!sub->get_footer().empty()) text += "\n" + Indented(sub->get_footer() + "\n");
+    return text;
+  }
+
+private:
+  // `text` with two spaces before each of its lines.
+  static std::string Indented(const std::string& text) {
+    std::string indented;
+    bool lineStart = true;
+    for (char c : text) {
+      if (lineStart && c != '\n') indented += "  ";
+      indented += c;
+      lineStart = c == '\n';
+    }
+    return indented;
+  }
+};
+
+}  // namespace
+
+CommandLine::CommandLine() : app_(kDescription, "talvo") {
+  app_.formatter(std::make_shared<Formatter>());
+  app_.footer(kFooter);
+  app_.set_help_all_flag("--help-all", "Print the help of every subcommand, then exit");
+  app_.set_version_flag("--version", std::string("talvo ") + TALVO_VERSION,
+                        "Print the version, then exit");
+  app_.require_subcommand(1);
+  app_.fallthrough(false);
+  AddNew();
+  AddTrain();
+  AddRun();
+  AddTest();
+  AddInfo();
+}
+
+void CommandLine::AddNew() {
+  CLI::App* c = app_.add_subcommand("new", "Make a network with random weights");
+  c->footer(
+      "The weights are the program's first draws from the model's fixed generator,\n"
+      "so the same sizes always make the same network, on every machine.");
+  c->add_option("--inputs", new_.inputs, "Number of inputs")
+      ->required()->check(NotNegative());
+  c->add_option("--outputs", new_.outputs, "Number of outputs")
+      ->required()->check(NotNegative());
+  c->add_option("--hidden-layers", new_.hiddenLayers,
+                "Number of hidden layers (0: the outputs read the inputs)")
+      ->required()->check(NotNegative());
+  c->add_option("--width", new_.width, "Number of neurons in each hidden layer")
+      ->required()->check(NotNegative());
+  c->add_option("-o,--output", new_.output,
+                "The network file to write, replaced only once complete;\n"
+                "without it (or with -) the text goes to standard output")
+      ->option_text("NET");
+  c->final_callback([this] { chosen_ = [this] { return NewCommand(new_); }; });
+}
+
+void CommandLine::AddTrain() {
+  CLI::App* c = app_.add_subcommand("train", "Train a network on a data file");
+  c->footer(kTrainFooter);
+  c->add_option("NET", train_.network, "The network file to train")->required();
+  c->add_option("DATA", train_.data, "The training data (CSV or FANN data)")->required();
+  c->add_option("-o,--output", train_.output, "Where to write the trained network (default: NET)")
+      ->option_text("OUT");
+  AddTrainingOptions(*c);
+  c->add_flag("--quiet", train_.quiet,
+              "Show no progress and no summary (errors are still reported)");
+  c->final_callback([this] { chosen_ = [this] { return TrainCommand(train_); }; });
+}
+
+void CommandLine::AddTrainingOptions(CLI::App& c) {
+  TrainingOptions& o = train_.options;
+  const TrainingOptions defaults;
+  c.add_option("--algorithm", o.algorithm,
+               "incremental: weights change after every row (--rate, --momentum);\n"
+               "batch: after every epoch, by the summed slopes (--rate);\n"
+               "rprop: iRPROP-, after every epoch, by steps of their own")
+      ->transform(AlgorithmChoice())
+      ->option_text(WithDefault("incremental|batch|rprop", AlgorithmName(defaults.algorithm)));
+  c.add_option("--rate", o.rate, "Learning rate of incremental and batch training")
+      ->option_text(WithDefault("R", ShortestText(defaults.rate)));
+  c.add_option("--momentum", o.momentum, "Momentum of incremental training")
+      ->option_text(WithDefault("M", ShortestText(defaults.momentum)));
+  c.add_option("--epochs", o.maxEpochs, "The most epochs to run")
+      ->check(NotNegative())->option_text(WithDefault("N", std::to_string(defaults.maxEpochs)));
+  c.add_option("--target-error", o.targetError,
+               "Stop after an epoch whose mean squared error over the\n"
+               "training rows is at most E")
+      ->check(NotNegative())->option_text(WithDefault("E", ShortestText(defaults.targetError)));
+  c.add_option("--validation", o.validationFraction,
+               "The share of DATA's rows, taken from its end, held out to\n"
+               "measure the validation error after every epoch")
+      ->check(Fraction())->option_text(WithDefault("F", ShortestText(defaults.validationFraction)));
+  c.add_option("--patience", o.patience,
+               "With --validation: stop after P epochs without a better\n"
+               "validation error, keeping the best epoch's weights (0: never)")
+      ->check(NotNegative())->option_text(WithDefault("P", std::to_string(defaults.patience)));
+  c.add_flag("--shuffle", o.shuffle, "Shuffle the training rows before every epoch");
+  c.add_option("--seed", o.seed, "Seed of the shuffling")
+      ->check(NotNegative())->option_text(WithDefault("S", std::to_string(defaults.seed)));
+  c.add_option("--threads", o.threads,
+               "Threads of batch and rprop epochs (0: one per core);\n"
+               "the trained network is the same for any number")
+      ->check(NotNegative())->option_text(WithDefault("T", std::to_string(defaults.threads)));
+}
+
+void CommandLine::AddRun() {
+  CLI::App* c = app_.add_subcommand("run", "Print a network's outputs for rows of inputs");
+  c->footer(
+      "Prints a line of comma-separated outputs for every row of INPUTS, each the\n"
+      "shortest decimal that reads back to the same float. INPUTS is CSV (a name\n"
+      "ending in .csv) holding the network's inputs alone, or FANN data, whose\n"
+      "desired outputs are ignored. Standard input is read as FANN data when its\n"
+      "first line that is not blank holds three whole numbers (a FANN header),\n"
+      "else as CSV.");
+  c->add_option("NET", run_.network, "The network file")->required();
+  c->add_option("INPUTS", run_.inputs, "The input rows (default, or -: standard input)");
+  c->final_callback([this] { chosen_ = [this] { return RunCommand(run_); }; });
+}
+
+void CommandLine::AddTest() {
+  CLI::App* c = app_.add_subcommand("test", "Print a network's mean squared error over a data file");
+  c->footer(
+      "The mean squared error: the squared differences between the network's\n"
+      "outputs and the desired ones, summed over DATA's rows and divided by rows\n"
+      "times outputs (nan for no rows), printed as the shortest decimal that reads\n"
+      "back to the same double.");
+  c->add_option("NET", test_.network, "The network file")->required();
+  c->add_option("DATA", test_.data, "The data (CSV or FANN data)")->required();
+  c->final_callback([this] { chosen_ = [this] { return TestCommand(test_); }; });
+}
+
+void CommandLine::AddInfo() {
+  CLI::App* c = app_.add_subcommand("info", "Print a network's sizes and weight count");
+  c->footer(
+      "Prints the four sizes (inputs, outputs, hidden layers, hidden layer width)\n"
+      "and the number of weights, bias weights included, a \"name: value\" a line.");
+  c->add_option("NET", info_.network, "The network file")->required();
+  c->final_callback([this] { chosen_ = [this] { return InfoCommand(info_); }; });
+}
+
+std::function<int()> CommandLine::Parse(int argc, const char* const* argv) {
+  chosen_ = nullptr;
+  app_.parse(argc, argv);
+  return chosen_;
+}
+
+int CommandLine::Report(const CLI::ParseError& error) const {
+  if (error.get_exit_code() == 0) return app_.exit(error, std::cout, std::cerr);
+  std::cerr << "talvo: " << error.what() << "\n"
+            << "Run \"talvo --help\" for the subcommands and \"talvo SUBCOMMAND --help\" for their options.\n";
+  return kExitUsage;
+}
+
+}  // namespace talvo::cli

@@ -1,0 +1,52 @@
+#ifndef TALVO_APP_TALVO_REQUESTS_H
+#define TALVO_APP_TALVO_REQUESTS_H
+
+#include <cstdint>
+#include <string>
+
+#include "talvo/training.h"
+
+// What each subcommand of the talvo program was asked to do, as its command
+// line says.
+namespace talvo::cli {
+
+struct NewRequest {
+  int32_t inputs = 0;
+  int32_t outputs = 0;
+  int32_t hiddenLayers = 0;
+  int32_t width = 0;
+  std::string output;  // empty or "-": standard output
+};
+
+struct TrainRequest {
+  std::string network;
+  std::string data;
+  std::string output;  // empty: the network's own file
+  TrainingOptions options;
+  bool quiet = false;
+};
+
+struct RunRequest {
+  std::string network;
+  std::string inputs = "-";  // "-": standard input
+};
+
+struct TestRequest {
+  std::string network;
+  std::string data;
+};
+
+struct InfoRequest {
+  std::string network;
+};
+
+// The subcommands.
+int NewCommand(const NewRequest& request);
+int TrainCommand(const TrainRequest& request);
+int RunCommand(const RunRequest& request);
+int TestCommand(const TestRequest& request);
+int InfoCommand(const InfoRequest& request);
+
+}  // namespace talvo::cli
+
+#endif

@@ -1,0 +1,70 @@
+// talvo train: trains a network file on a data file and writes the result.
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+
+#include "app/talvo/exit_status.h"
+#include "app/talvo/output_buffer.h"
+#include "app/talvo/requests.h"
+#include "app/talvo/training_progress.h"
+#include "talvo/files.h"
+#include "talvo/training.h"
+
+namespace talvo::cli {
+namespace {
+
+// Where a non-finite value first appeared, in words and with every field.
+std::string OriginText(const NonFiniteOrigin& o) {
+  std::string text = "it began with the " + o.quantity + " in epoch " + std::to_string(o.epoch) +
+                     ", row " + std::to_string(o.row) + ", layer " + std::to_string(o.layer) +
+                     ", neuron " + std::to_string(o.neuron);
+  if (o.weight >= 0) text += ", weight " + std::to_string(o.weight);
+  if (o.epoch == 0) text += " (the network file holds it)";
+  else if (o.row < 0) text += " (at the end of the epoch)";
+  return text;
+}
+
+// Why training stopped and the errors of the network it leaves.
+std::string SummaryText(const TrainingResult& result) {
+  std::string text = std::string(StopReasonText(result.reason)) + " after " +
+                     std::to_string(result.epochs) + " epoch" + (result.epochs == 1 ? "" : "s") +
+                     "\ntraining error " + ShortestText(result.trainingError);
+  if (!std::isnan(result.validationError)) {
+    text += ", validation error " + ShortestText(result.validationError);
+  }
+  return text + "\n";
+}
+
+int ReportNonFinite(const TrainingResult& result, const std::string& output) {
+  std::string text = std::string("talvo: ") + StopReasonText(result.reason) + "\n";
+  if (result.nonFinite) text += "talvo: " + OriginText(*result.nonFinite) + "\n";
+  text += "talvo: " + output + " was not written\n";
+  WriteAll(STDERR_FILENO, text);
+  return kExitNonFinite;
+}
+
+}  // namespace
+
+int TrainCommand(const TrainRequest& request) {
+  FeedForwardNet net = LoadNetwork(request.network);
+  const DataSet data = LoadData(request.data, net.inputCount, net.outputCount);
+  const std::string& output = request.output.empty() ? request.network : request.output;
+
+  TrainingProgress progress(ProgressStyleFor(request.quiet, STDERR_FILENO),
+                            request.options.maxEpochs, STDERR_FILENO);
+  TrainingOptions options = request.options;
+  options.onEpoch = [&progress](const EpochReport& report) {
+    progress.Report(report);
+    return true;
+  };
+  const TrainingResult result = Train(net, data, options);
+  progress.Finish();
+
+  if (result.reason == StopReason::kNonFinite) return ReportNonFinite(result, output);
+  SaveNetwork(net, output);
+  if (!request.quiet) WriteAll(STDERR_FILENO, SummaryText(result));
+  return kExitSuccess;
+}
+
+}  // namespace talvo::cli
