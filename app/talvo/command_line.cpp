@@ -283,6 +283,13 @@ void CommandLine::AddInfo() {
 }
 
 std::function<int()> CommandLine::Parse(int argc, const char* const* argv) {
+  // CLI11 would only say that a subcommand is required.
+  const auto named = [argv](const CLI::App* sub) { return sub->get_name() == argv[1]; };
+  if (argc > 1 && argv[1][0] != '-' && app_.get_subcommands(named).empty()) {
+    throw CLI::ExtrasError(std::string("'") + argv[1] +
+                               "' is not a subcommand: new, train, run, test or info",
+                           CLI::ExitCodes::ExtrasError);
+  }
   chosen_ = nullptr;
   app_.parse(argc, argv);
   return chosen_;

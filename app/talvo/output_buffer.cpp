@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <system_error>
 
@@ -13,11 +14,20 @@
 namespace talvo::cli {
 namespace {
 
+constexpr std::string_view kNan = "nan";
+
+// The shortest text of `value` at `begin`, returning its end. Every NaN is
+// "nan": the sign of a NaN that 0/0 gives differs between machines.
+template <typename T>
+char* PutShortest(char* begin, char* end, T value) {
+  if (std::isnan(value)) return std::copy(kNan.begin(), kNan.end(), begin);
+  return std::to_chars(begin, end, value).ptr;
+}
+
 template <typename T>
 std::string Shortest(T value) {
   char text[32];
-  const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, end.ptr);
+  return std::string(text, PutShortest(text, text + sizeof text, value));
 }
 
 }  // namespace
@@ -53,13 +63,13 @@ void OutputBuffer::Append(std::string_view text) {
 void OutputBuffer::AppendShortest(float value) {
   MakeRoom(kNumberRoom);
   char* begin = data_.get() + size_;
-  size_ += static_cast<std::size_t>(std::to_chars(begin, begin + kNumberRoom, value).ptr - begin);
+  size_ += static_cast<std::size_t>(PutShortest(begin, begin + kNumberRoom, value) - begin);
 }
 
 void OutputBuffer::AppendShortest(double value) {
   MakeRoom(kNumberRoom);
   char* begin = data_.get() + size_;
-  size_ += static_cast<std::size_t>(std::to_chars(begin, begin + kNumberRoom, value).ptr - begin);
+  size_ += static_cast<std::size_t>(PutShortest(begin, begin + kNumberRoom, value) - begin);
 }
 
 void OutputBuffer::AppendRow(const float* values, std::size_t count) {

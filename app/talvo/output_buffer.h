@@ -9,7 +9,7 @@
 namespace talvo::cli {
 
 // The shortest decimal text that reads back to the same value
-// (std::to_chars), the same on every machine.
+// (std::to_chars), the same on every machine; "nan" for any NaN.
 std::string ShortestText(float value);
 std::string ShortestText(double value);
 
@@ -33,7 +33,8 @@ public:
     if (size_ == kCapacity) WriteOut();
     data_[size_++] = c;
   }
-  // The values as shortest decimals separated by commas, then a new line.
+  // The values as ShortestText writes them, separated by commas, then a
+  // new line.
   void AppendRow(const float* values, std::size_t count);
   void AppendShortest(float value);
   void AppendShortest(double value);

@@ -1,7 +1,9 @@
 // talvo train: trains a network file on a data file and writes the result.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "app/talvo/exit_status.h"
@@ -36,6 +38,19 @@ std::string SummaryText(const TrainingResult& result) {
   return text + "\n";
 }
 
+// Refuses, before any training, an OUT in a directory that this process
+// cannot write into, so that a mistyped path does not cost the training.
+// SaveNetwork still reports whatever goes wrong when it writes.
+void RequireWritableDirectory(const std::string& output) {
+  const std::string::size_type slash = output.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : output.substr(0, slash);
+  if (::access(directory.c_str(), W_OK | X_OK) != 0) {
+    throw FileError(output, 0,
+                    "cannot write into the directory " + directory + ": " + std::strerror(errno));
+  }
+}
+
 int ReportNonFinite(const TrainingResult& result, const std::string& output) {
   std::string text = std::string("talvo: ") + StopReasonText(result.reason) + "\n";
   if (result.nonFinite) text += "talvo: " + OriginText(*result.nonFinite) + "\n";
@@ -50,6 +65,7 @@ int TrainCommand(const TrainRequest& request) {
   FeedForwardNet net = LoadNetwork(request.network);
   const DataSet data = LoadData(request.data, net.inputCount, net.outputCount);
   const std::string& output = request.output.empty() ? request.network : request.output;
+  RequireWritableDirectory(output);
 
   TrainingProgress progress(ProgressStyleFor(request.quiet, STDERR_FILENO),
                             request.options.maxEpochs, STDERR_FILENO);

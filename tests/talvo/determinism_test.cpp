@@ -1,0 +1,109 @@
+// Neither TALVO_KERNEL nor --threads changes a byte that talvo writes: the
+// trained network, the outputs of run, the error of test and the summary
+// of train are the same for every kernel and thread count.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scratch_files.h"
+#include "talvo/files.h"
+#include "talvo_process.h"
+#include "test_data.h"
+
+namespace {
+
+struct Bytes {
+  std::string network, summary, outputs, error;
+};
+
+class Determinism : public testing::TestWithParam<const char*> {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(RunTalvo({"new", "--inputs", "3", "--outputs", "2", "--hidden-layers", "2",
+                        "--width", "8", "-o", dir / "net"})
+                  .status,
+              0);
+    // 300 rows: five chunks of rows to share among threads.
+    const talvo::DataSet data = RandomData(3, 2, 300, 21);
+    talvo::SaveData(data, dir / "rows.data", talvo::DataFormat::kFann);
+    WriteFile(dir / "inputs.csv", InputsCsv(data));
+  }
+
+  Bytes Everything(const std::optional<std::string>& kernel, const std::string& threads) {
+    const std::string out = dir / ("out-" + kernel.value_or("unset") + "-" + threads);
+    const auto run = [&](std::vector<std::string> args) {
+      TalvoRun r;
+      r.args = std::move(args);
+      r.environment = {{"TALVO_KERNEL", kernel}};
+      const TalvoOutcome outcome = RunTalvo(r);
+      EXPECT_EQ(outcome.status, 0) << outcome.err;
+      return outcome;
+    };
+    Bytes bytes;
+    bytes.summary = run({"train", dir / "net", dir / "rows.data", "-o", out, "--algorithm",
+                         GetParam(), "--epochs", "30", "--validation", "0.1", "--threads", threads})
+                        .err;
+    bytes.network = ReadFile(out);
+    bytes.outputs = run({"run", out, dir / "inputs.csv"}).out;
+    bytes.error = run({"test", out, dir / "rows.data"}).out;
+    return bytes;
+  }
+
+  ScratchDir dir;
+};
+
+// The summary holds no time: through a pipe the progress lines do, so
+// the summary is the last two lines.
+std::string Summary(const std::string& err) {
+  const std::vector<std::string> lines = Lines(err);
+  return lines.size() < 2 ? err : lines[lines.size() - 2] + "\n" + lines.back();
+}
+
+TEST_P(Determinism, EveryKernelAndThreadCountWritesTheSameBytes) {
+  const Bytes reference = Everything(std::nullopt, "0");
+  ASSERT_FALSE(reference.outputs.empty());
+  for (const std::optional<std::string>& kernel :
+       {std::optional<std::string>(), std::optional<std::string>("plain"),
+        std::optional<std::string>("avx2"), std::optional<std::string>("avx512")}) {
+    for (const char* threads : {"1", "2"}) {
+      const Bytes got = Everything(kernel, threads);
+      const std::string what = "TALVO_KERNEL=" + kernel.value_or("(unset)") + " --threads " + threads;
+      EXPECT_EQ(got.network, reference.network) << what;
+      EXPECT_EQ(Summary(got.summary), Summary(reference.summary)) << what;
+      EXPECT_EQ(got.outputs, reference.outputs) << what;
+      EXPECT_EQ(got.error, reference.error) << what;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Algorithms, Determinism, testing::Values("incremental", "batch", "rprop"));
+
+// A kernel the model does not know is refused: status 2, "talvo: " and the
+// model's reason, for every subcommand that evaluates.
+TEST(UnknownKernel, IsRefused) {
+  ScratchDir dir;
+  ASSERT_EQ(RunTalvo({"new", "--inputs", "2", "--outputs", "1", "--hidden-layers", "1", "--width",
+                      "2", "-o", dir / "net"})
+                .status,
+            0);
+  WriteFile(dir / "xor.csv", "0,0,0\n0,1,1\n1,0,1\n1,1,0\n");
+  WriteFile(dir / "inputs.csv", "0,0\n0,1\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"run", dir / "net", dir / "inputs.csv"},
+        std::vector<std::string>{"test", dir / "net", dir / "xor.csv"},
+        std::vector<std::string>{"train", dir / "net", dir / "xor.csv", "-o", dir / "out"}}) {
+    TalvoRun run;
+    run.args = args;
+    run.environment = {{"TALVO_KERNEL", std::string("sse2")}};
+    const TalvoOutcome outcome = RunTalvo(run);
+    EXPECT_EQ(outcome.status, 2) << args[0];
+    EXPECT_EQ(outcome.err.rfind("talvo: ", 0), 0u) << outcome.err;
+    EXPECT_NE(outcome.err.find("TALVO_KERNEL"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+  }
+  EXPECT_FALSE(FileExists(dir / "out"));
+}
+
+}  // namespace

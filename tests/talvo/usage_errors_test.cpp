@@ -1,0 +1,107 @@
+// Usage errors: exit status 2, a message on standard error that begins
+// "talvo: " and names what is wrong, nothing on standard output, and no
+// file touched. Also the help, which is not an error.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "scratch_files.h"
+#include "talvo_process.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;  // NET and DATA stand for a good network and data file
+  const char* mentions;           // a word the message must hold
+};
+
+// Names a case in test listings.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const Case kCases[] = {
+    {"NoSubcommand", {}, "subcommand"},
+    {"UnknownSubcommand", {"fit", "NET", "DATA"}, "fit"},
+    {"UnknownOption", {"train", "NET", "DATA", "--learning-rate", "0.5"}, "--learning-rate"},
+    {"MissingArgument", {"train", "NET"}, "DATA"},
+    {"MissingOptionValue", {"train", "NET", "DATA", "--epochs"}, "--epochs"},
+    {"ExtraArgument", {"info", "NET", "DATA"}, "rows.data"},
+    {"MissingRequiredOption", {"new", "--inputs", "2", "--outputs", "1", "--hidden-layers", "1"},
+     "--width"},
+    {"RateNotANumber", {"train", "NET", "DATA", "--rate", "fast"}, "--rate"},
+    {"EpochsNotWhole", {"train", "NET", "DATA", "--epochs", "1.5"}, "--epochs"},
+    {"EpochsNegative", {"train", "NET", "DATA", "--epochs", "-3"}, "--epochs"},
+    {"SeedNegative", {"train", "NET", "DATA", "--seed", "-1"}, "--seed"},
+    {"ThreadsNegative", {"train", "NET", "DATA", "--threads", "-2"}, "--threads"},
+    {"PatienceNotANumber", {"train", "NET", "DATA", "--patience", "ten"}, "--patience"},
+    {"TargetErrorNegative", {"train", "NET", "DATA", "--target-error", "-0.1"}, "--target-error"},
+    {"ValidationOne", {"train", "NET", "DATA", "--validation", "1"}, "--validation"},
+    {"UnknownAlgorithm", {"train", "NET", "DATA", "--algorithm", "adam"}, "adam"},
+    {"AlgorithmByNumber", {"train", "NET", "DATA", "--algorithm", "2"}, "--algorithm"},
+    {"InputsNegative",
+     {"new", "--inputs", "-1", "--outputs", "1", "--hidden-layers", "1", "--width", "2"},
+     "--inputs"},
+    {"WidthTooLarge",
+     {"new", "--inputs", "1", "--outputs", "1", "--hidden-layers", "1", "--width", "3000000000"},
+     "--width"},
+    // A finite float text whose value is beyond every float: the model
+    // refuses a rate that is not finite.
+    {"RateOverflows", {"train", "NET", "DATA", "--rate", "1e39"}, "rate"},
+};
+
+class UsageErrors : public testing::TestWithParam<Case> {};
+
+TEST_P(UsageErrors, ExitWithStatusTwoAndSayWhatIsWrong) {
+  ScratchDir dir;
+  ASSERT_EQ(RunTalvo({"new", "--inputs", "2", "--outputs", "1", "--hidden-layers", "1", "--width",
+                      "2", "-o", dir / "net"})
+                .status,
+            0);
+  WriteFile(dir / "rows.data", "1 2 1\n0 1\n1\n");
+  const std::string network = ReadFile(dir / "net");
+  std::vector<std::string> args;
+  for (const std::string& a : GetParam().args) {
+    args.push_back(a == "NET" ? dir / "net" : a == "DATA" ? dir / "rows.data" : a);
+  }
+  const TalvoOutcome outcome = RunTalvo(args);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err.rfind("talvo: ", 0), 0u) << outcome.err;
+  EXPECT_NE(outcome.err.find(GetParam().mentions), std::string::npos) << outcome.err;
+  EXPECT_EQ(ReadFile(dir / "net"), network);
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"net", "rows.data"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UsageErrors, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// The help goes to standard output with status 0: the top level lists every
+// subcommand and the exit statuses, each subcommand's its options.
+TEST(Help, ListsTheSubcommandsTheirOptionsAndTheExitStatuses) {
+  const TalvoOutcome top = RunTalvo({"--help"});
+  EXPECT_EQ(top.status, 0);
+  EXPECT_EQ(top.err, "");
+  for (const char* word : {"new", "train", "run", "test", "info", "Exit status:", "TALVO_KERNEL"}) {
+    EXPECT_NE(top.out.find(word), std::string::npos) << word;
+  }
+  const std::vector<std::pair<std::string, std::vector<std::string>>> options{
+      {"new", {"--inputs", "--outputs", "--hidden-layers", "--width", "--output"}},
+      {"train",
+       {"NET", "DATA", "--output", "--algorithm", "--rate", "--momentum", "--epochs",
+        "--target-error", "--validation", "--patience", "--shuffle", "--seed", "--threads",
+        "--quiet"}},
+      {"run", {"NET", "INPUTS"}},
+      {"test", {"NET", "DATA"}},
+      {"info", {"NET"}}};
+  for (const auto& [subcommand, names] : options) {
+    const TalvoOutcome help = RunTalvo({subcommand, "--help"});
+    EXPECT_EQ(help.status, 0) << subcommand;
+    for (const std::string& name : names) {
+      EXPECT_NE(help.out.find(name), std::string::npos) << subcommand << " " << name;
+    }
+  }
+}
+
+}  // namespace
