@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian/Ubuntu packages the build, the programs and the tests
 # need (Clang and its sanitizer and libFuzzer runtime for the fuzz preset;
-# CLI11 and help2man for the talvo program and its man page; script(1) of
-# bsdutils for its tests on a pseudo-terminal), skipping those already
+# CLI11 and help2man for the talvo program and its man page; gzip for the
+# package test's look into the man page), skipping those already
 # installed. Runs apt as root, or through sudo.
 set -euo pipefail
 
@@ -13,7 +13,7 @@ packages=(
   libwxgtk3.2-dev libgtk-3-dev libglu1-mesa-dev libx11-dev libxtst-dev
   xvfb xauth xdotool x11-utils imagemagick
   libfann-dev
-  libcli11-dev help2man bsdutils gzip
+  libcli11-dev help2man gzip
   desktop-file-utils python3
 )
 

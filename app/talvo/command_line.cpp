@@ -262,7 +262,8 @@ void CommandLine::AddRun() {
 }
 
 void CommandLine::AddTest() {
-  CLI::App* c = app_.add_subcommand("test", "Print a network's mean squared error over a data file");
+  CLI::App* c =
+      app_.add_subcommand("test", "Print a network's mean squared error over a data file");
   c->footer(
       "The mean squared error: the squared differences between the network's\n"
       "outputs and the desired ones, summed over DATA's rows and divided by rows\n"
@@ -298,7 +299,8 @@ std::function<int()> CommandLine::Parse(int argc, const char* const* argv) {
 int CommandLine::Report(const CLI::ParseError& error) const {
   if (error.get_exit_code() == 0) return app_.exit(error, std::cout, std::cerr);
   std::cerr << "talvo: " << error.what() << "\n"
-            << "Run \"talvo --help\" for the subcommands and \"talvo SUBCOMMAND --help\" for their options.\n";
+            << "Run \"talvo --help\" for the subcommands and \"talvo SUBCOMMAND --help\" for "
+               "their options.\n";
   return kExitUsage;
 }
 

@@ -53,7 +53,12 @@ const NetworkCase kNetworkCases[] = {
     // Enough bytes are left for the sizes' check, but the file ends where
     // "layer 1" should be.
     {"CutInsideTheLayers", [](auto l) { l.resize(8); return Join(l); }, 9},
-    {"NeuronMissingAWeight", [](auto l) { l[6] = l[6].substr(0, l[6].rfind(' ')); return Join(l); }, 7},
+    {"NeuronMissingAWeight",
+     [](auto l) {
+       l[6] = l[6].substr(0, l[6].rfind(' '));
+       return Join(l);
+     },
+     7},
     {"WeightNotFinite", [](auto l) { l[7] = "nan 1 1"; return Join(l); }, 8},
     // A valid weight of another value: only the checksum can tell.
     {"ChecksumMismatch", [](auto l) { l[9] = "0.25 0.25 0.25"; return Join(l); }, 11},
@@ -66,7 +71,8 @@ std::string Expected(const std::string& path, int line) {
 
 // Exit 2 with `prefix` beginning the only line of standard error, and
 // nothing on standard output.
-void ExpectRefused(const TalvoOutcome& outcome, const std::string& prefix, const std::string& what) {
+void ExpectRefused(const TalvoOutcome& outcome, const std::string& prefix,
+                   const std::string& what) {
   EXPECT_EQ(outcome.status, 2) << what;
   EXPECT_EQ(outcome.out, "") << what;
   EXPECT_EQ(outcome.err.rfind(prefix, 0), 0u) << what << ": " << outcome.err;
@@ -127,10 +133,7 @@ class BadDataFiles : public testing::TestWithParam<DataCase> {};
 
 TEST_P(BadDataFiles, AreRefusedNamingTheFileAndLine) {
   ScratchDir dir;
-  ASSERT_EQ(RunTalvo({"new", "--inputs", "2", "--outputs", "1", "--hidden-layers", "1", "--width",
-                      "2", "-o", dir / "net"})
-                .status,
-            0);
+  NewNetwork(dir / "net", 2, 1, 1, 2);
   const std::string network = ReadFile(dir / "net");
   const std::string data = dir / GetParam().file;
   WriteFile(data, GetParam().text);
@@ -149,10 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadDataFiles, testing::ValuesIn(kDataCases),
 // is one field too many, on its line, in a file or on standard input.
 TEST(BadInputRows, AreRefusedNamingTheFileAndLine) {
   ScratchDir dir;
-  ASSERT_EQ(RunTalvo({"new", "--inputs", "2", "--outputs", "1", "--hidden-layers", "1", "--width",
-                      "2", "-o", dir / "net"})
-                .status,
-            0);
+  NewNetwork(dir / "net", 2, 1, 1, 2);
   WriteFile(dir / "rows.csv", "0,1\n1,1,0\n");
   ExpectRefused(RunTalvo({"run", dir / "net", dir / "rows.csv"}), Expected(dir / "rows.csv", 2),
                 "run FILE");
@@ -166,10 +166,7 @@ TEST(BadInputRows, AreRefusedNamingTheFileAndLine) {
 // with no line.
 TEST(MissingFiles, AreRefusedNamingTheFile) {
   ScratchDir dir;
-  ASSERT_EQ(RunTalvo({"new", "--inputs", "2", "--outputs", "1", "--hidden-layers", "1", "--width",
-                      "2", "-o", dir / "net"})
-                .status,
-            0);
+  NewNetwork(dir / "net", 2, 1, 1, 2);
   WriteFile(dir / "xor.csv", "0,0,0\n0,1,1\n1,0,1\n1,1,0\n");
   const std::string missing = dir / "missing.net";
   ExpectRefused(RunTalvo({"info", missing}), Expected(missing, 0), "info");
@@ -184,10 +181,7 @@ TEST(MissingFiles, AreRefusedNamingTheFile) {
 // OUT; NET stays as it was.
 TEST(UnwritableOutput, IsRefusedNamingIt) {
   ScratchDir dir;
-  ASSERT_EQ(RunTalvo({"new", "--inputs", "2", "--outputs", "1", "--hidden-layers", "1", "--width",
-                      "2", "-o", dir / "net"})
-                .status,
-            0);
+  NewNetwork(dir / "net", 2, 1, 1, 2);
   const std::string network = ReadFile(dir / "net");
   WriteFile(dir / "xor.csv", "0,0,0\n0,1,1\n1,0,1\n1,1,0\n");
   const std::string out = dir / "no/such/dir/out.net";
@@ -203,10 +197,7 @@ TEST(UnwritableOutput, IsRefusedNamingIt) {
 // Standard output on a full disk: the write fails and is reported.
 TEST(FullDisk, IsReportedForStandardOutput) {
   ScratchDir dir;
-  ASSERT_EQ(RunTalvo({"new", "--inputs", "2", "--outputs", "1", "--hidden-layers", "1", "--width",
-                      "2", "-o", dir / "net"})
-                .status,
-            0);
+  NewNetwork(dir / "net", 2, 1, 1, 2);
   TalvoRun run;
   run.args = {"run", dir / "net"};
   run.input = "0,1\n1,1\n";

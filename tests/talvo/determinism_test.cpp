@@ -21,10 +21,7 @@ struct Bytes {
 class Determinism : public testing::TestWithParam<const char*> {
 protected:
   void SetUp() override {
-    ASSERT_EQ(RunTalvo({"new", "--inputs", "3", "--outputs", "2", "--hidden-layers", "2",
-                        "--width", "8", "-o", dir / "net"})
-                  .status,
-              0);
+    NewNetwork(dir / "net", 3, 2, 2, 8);
     // 300 rows: five chunks of rows to share among threads.
     const talvo::DataSet data = RandomData(3, 2, 300, 21);
     talvo::SaveData(data, dir / "rows.data", talvo::DataFormat::kFann);
@@ -69,7 +66,8 @@ TEST_P(Determinism, EveryKernelAndThreadCountWritesTheSameBytes) {
         std::optional<std::string>("avx2"), std::optional<std::string>("avx512")}) {
     for (const char* threads : {"1", "2"}) {
       const Bytes got = Everything(kernel, threads);
-      const std::string what = "TALVO_KERNEL=" + kernel.value_or("(unset)") + " --threads " + threads;
+      const std::string what =
+          "TALVO_KERNEL=" + kernel.value_or("(unset)") + " --threads " + threads;
       EXPECT_EQ(got.network, reference.network) << what;
       EXPECT_EQ(Summary(got.summary), Summary(reference.summary)) << what;
       EXPECT_EQ(got.outputs, reference.outputs) << what;
@@ -84,10 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, Determinism, testing::Values("incremental",
 // model's reason, for every subcommand that evaluates.
 TEST(UnknownKernel, IsRefused) {
   ScratchDir dir;
-  ASSERT_EQ(RunTalvo({"new", "--inputs", "2", "--outputs", "1", "--hidden-layers", "1", "--width",
-                      "2", "-o", dir / "net"})
-                .status,
-            0);
+  NewNetwork(dir / "net", 2, 1, 1, 2);
   WriteFile(dir / "xor.csv", "0,0,0\n0,1,1\n1,0,1\n1,1,0\n");
   WriteFile(dir / "inputs.csv", "0,0\n0,1\n");
   for (const std::vector<std::string>& args :

@@ -36,11 +36,7 @@ class InfoShapes : public testing::TestWithParam<Shape> {};
 TEST_P(InfoShapes, PrintsTheSizesAndTheWeightCount) {
   const Shape& s = GetParam();
   ScratchDir dir;
-  ASSERT_EQ(RunTalvo({"new", "--inputs", std::to_string(s.inputs), "--outputs",
-                      std::to_string(s.outputs), "--hidden-layers", std::to_string(s.hiddenLayers),
-                      "--width", std::to_string(s.width), "-o", dir / "net"})
-                .status,
-            0);
+  NewNetwork(dir / "net", s.inputs, s.outputs, s.hiddenLayers, s.width);
   const TalvoOutcome info = RunTalvo({"info", dir / "net"});
   ASSERT_EQ(info.status, 0) << info.err;
   EXPECT_EQ(info.err, "");

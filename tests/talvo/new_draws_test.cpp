@@ -35,7 +35,9 @@ int main(int argc, char** argv) {
   const TalvoOutcome made = RunTalvo({"new", "--inputs", argv[1], "--outputs", argv[2],
                                       "--hidden-layers", argv[3], "--width", argv[4], "-o",
                                       dir / "net"});
-  if (made.status != 0) return Fail("talvo new exited " + std::to_string(made.status) + ": " + made.err);
+  if (made.status != 0) {
+    return Fail("talvo new exited " + std::to_string(made.status) + ": " + made.err);
+  }
   const FeedForwardNet written = talvo::LoadNetwork(dir / "net");
 
   if (written.inputCount != size[0] || written.outputCount != size[1] ||

@@ -71,8 +71,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, NewShapes,
 // "talvo: " message, and no file.
 TEST(New, RefusesAShapeTheModelRefusesWritingNothing) {
   ScratchDir dir;
-  const TalvoOutcome outcome = RunTalvo({"new", "--inputs", "2147483647", "--outputs", "1",
-                                         "--hidden-layers", "0", "--width", "0", "-o", dir / "net"});
+  const TalvoOutcome outcome =
+      RunTalvo({"new", "--inputs", "2147483647", "--outputs", "1", "--hidden-layers", "0",
+                "--width", "0", "-o", dir / "net"});
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.err.rfind("talvo: ", 0), 0u) << outcome.err;
   EXPECT_EQ(outcome.out, "");

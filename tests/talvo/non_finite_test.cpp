@@ -53,10 +53,7 @@ class NonFinite : public testing::TestWithParam<std::tuple<Case, Output>> {};
 TEST_P(NonFinite, ExitsWithStatusOneSayingWhereWithoutWritingOut) {
   const auto& [c, output] = GetParam();
   ScratchDir dir;
-  ASSERT_EQ(RunTalvo({"new", "--inputs", "2", "--outputs", "1", "--hidden-layers", "0", "--width",
-                      "0", "-o", dir / "net"})
-                .status,
-            0);
+  NewNetwork(dir / "net", 2, 1, 0, 0);
   FeedForwardNet zero = talvo::LoadNetwork(dir / "net");
   ASSERT_TRUE(zero.ImportWeights(std::vector<float>(3, 0.0f)));
   talvo::SaveNetwork(zero, dir / "net");
@@ -101,10 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NonFinite,
 // --quiet hides progress, not errors: the non-finite stop is still told.
 TEST(NonFiniteQuiet, StillSaysWhy) {
   ScratchDir dir;
-  ASSERT_EQ(RunTalvo({"new", "--inputs", "2", "--outputs", "1", "--hidden-layers", "0", "--width",
-                      "0", "-o", dir / "net"})
-                .status,
-            0);
+  NewNetwork(dir / "net", 2, 1, 0, 0);
   FeedForwardNet zero = talvo::LoadNetwork(dir / "net");
   ASSERT_TRUE(zero.ImportWeights(std::vector<float>(3, 0.0f)));
   talvo::SaveNetwork(zero, dir / "net");

@@ -20,17 +20,14 @@ constexpr int kEpochs = 400;
 class Progress : public testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_EQ(RunTalvo({"new", "--inputs", "4", "--outputs", "2", "--hidden-layers", "2",
-                        "--width", "12", "-o", dir / "net"})
-                  .status,
-              0);
+    NewNetwork(dir / "net", 4, 2, 2, 12);
     talvo::SaveData(RandomData(4, 2, 1000, 3), dir / "rows.data", talvo::DataFormat::kFann);
   }
 
   TalvoOutcome Train(bool terminal, bool quiet) {
     TalvoRun run;
     run.args = {"train", dir / "net", dir / "rows.data", "-o", dir / "out", "--epochs",
-                std::to_string(kEpochs), "--validation", "0.2", "--patience", "0", "--threads", "1"};
+                std::to_string(kEpochs), "--validation", "0.2", "--patience", "0"};
     if (quiet) run.args.push_back("--quiet");
     run.stderrOnTerminal = terminal;
     return RunTalvo(run);

@@ -59,10 +59,7 @@ class RunSources : public testing::TestWithParam<Source> {};
 // printer would write more).
 TEST_P(RunSources, PrintsEachRowsOutputsAsFloatsThatReadBackExactly) {
   ScratchDir dir;
-  ASSERT_EQ(RunTalvo({"new", "--inputs", "3", "--outputs", "2", "--hidden-layers", "2", "--width",
-                      "5", "-o", dir / "net"})
-                .status,
-            0);
+  NewNetwork(dir / "net", 3, 2, 2, 5);
   const FeedForwardNet net = talvo::LoadNetwork(dir / "net");
   const talvo::DataSet data = RandomData(3, 2, 300, 11);
 
@@ -110,15 +107,12 @@ INSTANTIATE_TEST_SUITE_P(Sources, RunSources,
                          testing::Values(Source::kCsvFile, Source::kFannFile,
                                          Source::kStandardInputCsv, Source::kStandardInputFann,
                                          Source::kDashCsv),
-                         [](const testing::TestParamInfo<Source>& info) { return Name(info.param); });
+                         [](const testing::TestParamInfo<Source>& i) { return Name(i.param); });
 
 // No rows, no lines: an empty CSV file and empty standard input.
 TEST(Run, PrintsNothingForNoRows) {
   ScratchDir dir;
-  ASSERT_EQ(RunTalvo({"new", "--inputs", "2", "--outputs", "2", "--hidden-layers", "2", "--width",
-                      "3", "-o", dir / "net"})
-                .status,
-            0);
+  NewNetwork(dir / "net", 2, 2, 2, 3);
   WriteFile(dir / "none.csv", "");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"run", dir / "net", dir / "none.csv"},

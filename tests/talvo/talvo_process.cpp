@@ -126,6 +126,15 @@ TalvoOutcome RunTalvo(std::vector<std::string> args) {
   return RunTalvo(run);
 }
 
+void NewNetwork(const std::string& path, int64_t inputs, int64_t outputs, int64_t hiddenLayers,
+                int64_t width) {
+  const TalvoOutcome made =
+      RunTalvo({"new", "--inputs", std::to_string(inputs), "--outputs", std::to_string(outputs),
+                "--hidden-layers", std::to_string(hiddenLayers), "--width", std::to_string(width),
+                "-o", path});
+  if (made.status != 0) throw std::runtime_error("talvo new failed: " + made.err);
+}
+
 TalvoOutcome RunTalvo(const TalvoRun& run) {
   // A program that exits without reading all its input must fail the
   // write here, not end the test.

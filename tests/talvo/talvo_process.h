@@ -1,6 +1,7 @@
 #ifndef TALVO_TESTS_TALVO_TALVO_PROCESS_H
 #define TALVO_TESTS_TALVO_TALVO_PROCESS_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -32,6 +33,11 @@ struct TalvoOutcome {
 
 TalvoOutcome RunTalvo(const TalvoRun& run);
 TalvoOutcome RunTalvo(std::vector<std::string> args);
+
+// Runs `talvo new` with the four sizes, writing `path`; throws
+// std::runtime_error (failing the test) when it does not succeed.
+void NewNetwork(const std::string& path, int64_t inputs, int64_t outputs, int64_t hiddenLayers,
+                int64_t width);
 
 // The path of the talvo program under test.
 const char* TalvoPath();

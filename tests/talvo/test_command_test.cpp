@@ -26,8 +26,9 @@ double DefinedMeanSquaredError(const FeedForwardNet& net, const talvo::DataSet& 
   double total = 0;
   for (std::size_t first = 0; first < data.rowCount; first += talvo::kTrainingChunkRows) {
     double chunk = 0;
-    for (std::size_t r = first; r < std::min<std::size_t>(first + talvo::kTrainingChunkRows, data.rowCount);
-         ++r) {
+    const std::size_t end =
+        std::min<std::size_t>(first + talvo::kTrainingChunkRows, data.rowCount);
+    for (std::size_t r = first; r < end; ++r) {
       const std::vector<float> y = net.Evaluate(
           std::vector<float>(data.InputsOf(r), data.InputsOf(r) + data.inputCount));
       double row = 0;
@@ -58,11 +59,7 @@ class TestCases : public testing::TestWithParam<Case> {};
 TEST_P(TestCases, PrintsTheMeanSquaredErrorExactly) {
   const Case& c = GetParam();
   ScratchDir dir;
-  ASSERT_EQ(RunTalvo({"new", "--inputs", std::to_string(c.inputs), "--outputs",
-                      std::to_string(c.outputs), "--hidden-layers", "1", "--width", "4", "-o",
-                      dir / "net"})
-                .status,
-            0);
+  NewNetwork(dir / "net", c.inputs, c.outputs, 1, 4);
   const FeedForwardNet net = talvo::LoadNetwork(dir / "net");
   const talvo::DataSet data = RandomData(c.inputs, c.outputs, c.rows, 5);
   const std::string path = dir / c.file;
@@ -91,10 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Files, TestCases,
 
 TEST(Test, PrintsNanForNoRows) {
   ScratchDir dir;
-  ASSERT_EQ(RunTalvo({"new", "--inputs", "2", "--outputs", "1", "--hidden-layers", "1", "--width",
-                      "2", "-o", dir / "net"})
-                .status,
-            0);
+  NewNetwork(dir / "net", 2, 1, 1, 2);
   WriteFile(dir / "none.data", "0 2 1\n");
   const TalvoOutcome outcome = RunTalvo({"test", dir / "net", dir / "none.data"});
   EXPECT_EQ(outcome.status, 0) << outcome.err;

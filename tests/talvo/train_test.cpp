@@ -84,10 +84,7 @@ class TrainCases : public testing::TestWithParam<Case> {};
 TEST_P(TrainCases, WritesWhatTheModelsTrainGivesAndSaysWhy) {
   const Case& c = GetParam();
   ScratchDir dir;
-  ASSERT_EQ(RunTalvo({"new", "--inputs", "2", "--outputs", "1", "--hidden-layers", "1", "--width",
-                      "4", "-o", dir / "net"})
-                .status,
-            0);
+  NewNetwork(dir / "net", 2, 1, 1, 4);
   const std::string original = ReadFile(dir / "net");
   const talvo::DataSet data = c.xor_ ? XorData() : RandomData(2, 1, 60, 9);
   talvo::SaveData(data, dir / "rows.data", talvo::DataFormat::kFann);
@@ -105,8 +102,8 @@ TEST_P(TrainCases, WritesWhatTheModelsTrainGivesAndSaysWhy) {
   EXPECT_EQ(ReadFile(dir / "net"), original) << "-o must leave NET alone";
 
   std::string summary = std::string(talvo::StopReasonText(result.reason)) + " after " +
-                        std::to_string(result.epochs) + (result.epochs == 1 ? " epoch" : " epochs") +
-                        "\ntraining error " +
+                        std::to_string(result.epochs) +
+                        (result.epochs == 1 ? " epoch" : " epochs") + "\ntraining error " +
                         (std::isnan(result.trainingError) ? "nan" : Shortest(result.trainingError));
   if (!std::isnan(result.validationError)) {
     summary += ", validation error " + Shortest(result.validationError);
@@ -123,10 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Options, TrainCases, testing::ValuesIn(kCases),
 // its directory.
 TEST(Train, WritesOverNetWithoutMinusO) {
   ScratchDir dir;
-  ASSERT_EQ(RunTalvo({"new", "--inputs", "2", "--outputs", "1", "--hidden-layers", "1", "--width",
-                      "3", "-o", dir / "net"})
-                .status,
-            0);
+  NewNetwork(dir / "net", 2, 1, 1, 3);
   talvo::SaveData(XorData(), dir / "xor.data", talvo::DataFormat::kFann);
   FeedForwardNet expected = talvo::LoadNetwork(dir / "net");
   talvo::TrainingOptions options;
@@ -143,10 +137,7 @@ TEST(Train, WritesOverNetWithoutMinusO) {
 // CSV data: the network says how the fields split (2 inputs, then 1 output).
 TEST(Train, ReadsCsvDataByTheNetworksCounts) {
   ScratchDir dir;
-  ASSERT_EQ(RunTalvo({"new", "--inputs", "2", "--outputs", "1", "--hidden-layers", "1", "--width",
-                      "3", "-o", dir / "net"})
-                .status,
-            0);
+  NewNetwork(dir / "net", 2, 1, 1, 3);
   WriteFile(dir / "xor.csv", "a,b,a xor b\n0,0,0\n0,1,1\n1,0,1\n1,1,0\n");
   FeedForwardNet expected = talvo::LoadNetwork(dir / "net");
   talvo::TrainingOptions options;

@@ -55,10 +55,7 @@ class UsageErrors : public testing::TestWithParam<Case> {};
 
 TEST_P(UsageErrors, ExitWithStatusTwoAndSayWhatIsWrong) {
   ScratchDir dir;
-  ASSERT_EQ(RunTalvo({"new", "--inputs", "2", "--outputs", "1", "--hidden-layers", "1", "--width",
-                      "2", "-o", dir / "net"})
-                .status,
-            0);
+  NewNetwork(dir / "net", 2, 1, 1, 2);
   WriteFile(dir / "rows.data", "1 2 1\n0 1\n1\n");
   const std::string network = ReadFile(dir / "net");
   std::vector<std::string> args;
