@@ -43,7 +43,7 @@ std::optional<std::string> LayerFault(const FeedForwardNet& net) {
     }
     for (size_t n = 0; n < layer.neurons.size(); ++n) {
       const Neuron& neuron = layer.neurons[n];
-      if (neuron.weightCount != expected.inputs + 1 ||
+      if (neuron.weightCount != static_cast<int64_t>(expected.inputs) + 1 ||
           neuron.weights.size() < static_cast<size_t>(neuron.weightCount)) {
         return NeuronName(i, n) + " does not match the network's sizes";
       }

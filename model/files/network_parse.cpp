@@ -2,6 +2,7 @@
 // network is built only once the whole file has been read and its checksum
 // matched, so that a bad file draws no weights and allocates no more than
 // its size justifies.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>

@@ -1,5 +1,6 @@
 #include "model/files/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -10,14 +11,38 @@ namespace {
 
 constexpr size_t kQuotedLength = 40;
 
-// A decimal number out of float's range is an underflow when its magnitude
-// is below 1; long double, with its far wider exponent, tells which.
-bool Underflows(const char* first, const char* last, bool& negative) {
-  long double wide = 0;
-  const std::from_chars_result r = std::from_chars(first, last, wide);
-  if (r.ec != std::errc() || std::fabs(wide) >= 1) return false;
-  negative = std::signbit(wide);
-  return true;
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the decimal number [first, last), a nonzero one as from_chars
+// read it (an optional '-', digits with an optional point, an optional
+// exponent), is below 1 in magnitude: whether the power of ten of its
+// first significant digit is negative.
+bool BelowOne(const char* p, const char* last) {
+  constexpr int64_t kExponentCap = int64_t{1} << 40;
+  if (p != last && *p == '-') ++p;
+  int64_t scale = 0;  // the number is 0.d... * 10^scale, d its first significant digit
+  bool significant = false;
+  for (; p != last && IsDigit(*p); ++p) {
+    significant = significant || *p != '0';
+    if (significant) ++scale;
+  }
+  if (p != last && *p == '.') {
+    for (++p; p != last && IsDigit(*p); ++p) {
+      if (!significant && *p == '0') --scale;
+      significant = significant || *p != '0';
+    }
+  }
+  if (p != last && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool negative = p != last && *p == '-';
+    if (p != last && (*p == '-' || *p == '+')) ++p;
+    int64_t exponent = 0;
+    for (; p != last && IsDigit(*p); ++p) {
+      exponent = std::min(exponent * 10 + (*p - '0'), kExponentCap);
+    }
+    scale += negative ? -exponent : exponent;
+  }
+  return scale <= 0;
 }
 
 }  // namespace
@@ -37,10 +62,9 @@ FloatRead ReadFloat(const char* first, const char* last) {
     return {NumberStatus::kNotANumber, 0.0f, first};
   }
   if (r.ec == std::errc::result_out_of_range) {
-    bool negative = false;
-    if (Underflows(start, r.ptr, negative)) {
-      return {NumberStatus::kOk, negative ? -0.0f : 0.0f, r.ptr};
-    }
+    // Out of range below 1 is below half the smallest subnormal: the
+    // nearest float is a zero of the number's sign.
+    if (BelowOne(start, r.ptr)) return {NumberStatus::kOk, *start == '-' ? -0.0f : 0.0f, r.ptr};
     return {NumberStatus::kOutOfRange, 0.0f, r.ptr};
   }
   if (!std::isfinite(value)) return {NumberStatus::kNotFinite, value, r.ptr};

@@ -82,6 +82,11 @@ const FaultCase kFaultCases[] = {
     {"CsvInfinity", kCsv, 1, 1, "1,2\nInfinity,2\n", 2, "input 1 is not finite: \"Infinity\""},
     {"CsvOutOfRange", kCsv, 2, 1, "1,2,3\n1,-1e39,3\n", 2,
      "input 2 is out of range for a float: \"-1e39\""},
+    // 0.01e41 is 1e39, and forty zeros after a 1 are 1e40.
+    {"CsvOutOfRangeByExponent", kCsv, 1, 1, "0.01e41,1\n", 1,
+     "input 1 is out of range for a float: \"0.01e41\""},
+    {"CsvOutOfRangeByDigits", kCsv, 1, 1, "1,1" + std::string(40, '0') + "\n", 1,
+     "output 1 is out of range for a float"},
     {"CsvCrLfRow", kCsv, 2, 1, "1,2,3\r\n4,5,x\r\n", 2, "output 1 is not a number: \"x\""},
     {"CsvLoneCr", kCsv, 2, 1, "1,2,3\r4,5,6\n", 1,
      "unexpected carriage return not followed by a line feed"},

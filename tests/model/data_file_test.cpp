@@ -120,11 +120,12 @@ TEST(DataFile, CsvRowOfOnlyNumbersIsNoHeader) {
 }
 
 TEST(DataFile, ValuesBelowTheSmallestFloatReadAsSignedZero) {
-  // 1e-50 is far below half the smallest subnormal, 0x1p-150 = 7.0e-46, so
-  // the nearest float is a zero; 8e-46 is above it, so the nearest is
-  // 0x1p-149.
-  const DataSet data = ParseData("1e-50,-1e-50,8e-46,-1e-400", "d.csv", DataFormat::kCsv, 4, 0);
-  ExpectSameData(MakeData(4, 0, {0.0f, -0.0f, 0x1p-149f, -0.0f}, {}), data);
+  // Half the smallest subnormal, 0x1p-150, is 7.0e-46: values below it round
+  // to a zero, 8e-46 above it to 0x1p-149. 0.001e-45 is 1e-48; the long
+  // fraction is 1e-61.
+  const std::string text = "1e-50,-1e-50,8e-46,-1e-400,-0.001e-45,0." + std::string(60, '0') + "1";
+  ExpectSameData(MakeData(6, 0, {0.0f, -0.0f, 0x1p-149f, -0.0f, -0.0f, 0.0f}, {}),
+                 ParseData(text, "d.csv", DataFormat::kCsv, 6, 0));
 }
 
 TEST(DataFile, EmptyFilesHoldNoRows) {

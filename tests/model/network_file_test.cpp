@@ -118,6 +118,13 @@ TEST(NetworkFile, CrLfLineEndsReadTheSame) {
   ExpectSameNetwork(SmallNetwork(), ParseNetwork(WithCrLf(kSmallNetworkFile), "small.net"));
 }
 
+TEST(NetworkFile, ChecksumReadsInEitherCase) {
+  std::string text = kSmallNetworkFile;
+  const size_t digits = text.find("32d5b9cfd37d128e");
+  text.replace(digits, 16, "32D5B9CFD37D128E");
+  ExpectSameNetwork(SmallNetwork(), ParseNetwork(text, "small.net"));
+}
+
 TEST(NetworkFile, LastLineNeedsNoLineFeed) {
   std::string text = kSmallNetworkFile;
   text.pop_back();
