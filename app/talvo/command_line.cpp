@@ -31,7 +31,8 @@ constexpr const char* kFooter = R"(Files:
 Environment:
   TALVO_KERNEL   plain, avx2 or avx512: the widest instruction set that
                  evaluation and training may use (the processor's best when
-                 unset). Any other value is refused (exit status 2).
+                 unset). With any other value train, run and test fail
+                 (exit status 2).
   Neither TALVO_KERNEL nor --threads changes any number that talvo prints
   or writes.
 

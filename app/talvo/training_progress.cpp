@@ -52,6 +52,9 @@ void TrainingProgress::Report(const EpochReport& report) {
   const auto interval = style_ == ProgressStyle::kBar
                             ? std::chrono::duration_cast<Clock::duration>(kBarInterval)
                             : std::chrono::duration_cast<Clock::duration>(kLineInterval);
+  // The epoch limit's epoch is the last: Finish() shows it, with the time
+  // training took.
+  if (report.epoch == maxEpochs_) return;
   if (!anyShown_ || Clock::now() - shownAt_ >= interval) Show(report, false);
 }
 
