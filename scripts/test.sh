@@ -5,7 +5,8 @@
 #      under random user actions (ctest label soak, TALVO_SOAK_SECONDS);
 #   2. the same tests built with AddressSanitizer and UBSan (asan preset),
 #      the soaks for a shorter time;
-#   3. the model fuzzer for a fixed time (TALVO_FUZZ_SECONDS, 60 by default).
+#   3. the fuzzers of the model and of its network and data files, for a
+#      fixed time shared among them (TALVO_FUZZ_SECONDS, 60 by default).
 # `scripts/test.sh quick` stops after step 1.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -29,12 +30,13 @@ stage "Release tests"
 with_display ctest --preset release
 [ "${1:-}" = quick ] && exit 0
 
-stage "Sanitizer build and tests, fuzzing the model alongside"
+stage "Sanitizer build and tests, fuzzing alongside"
 cmake --preset asan >/dev/null
 cmake --build --preset asan --parallel "$(nproc)"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --parallel "$(nproc)" --target model_fuzzer
-# The fuzzer runs on one core while the sanitized tests, which are mostly
+cmake --build --preset fuzz --parallel "$(nproc)" \
+  --target model_fuzzer network_file_fuzzer data_file_fuzzer
+# The fuzzers run on one core while the sanitized tests, which are mostly
 # single-threaded, run on the other.
 fuzz_log="$(mktemp)"
 trap 'rm -f "$fuzz_log"' EXIT
@@ -45,7 +47,7 @@ with_display ctest --preset asan || tests_status=$?
 fuzz_status=0
 wait "$fuzzer" || fuzz_status=$?
 
-stage "Fuzzing the model"
+stage "Fuzzing"
 grep -v '^#' "$fuzz_log" | tail -n 25
 [ "$tests_status" -eq 0 ] || { echo "sanitizer tests failed" >&2; exit "$tests_status"; }
-[ "$fuzz_status" -eq 0 ] || { echo "the fuzzer found a fault (log above)" >&2; exit "$fuzz_status"; }
+[ "$fuzz_status" -eq 0 ] || { echo "a fuzzer found a fault (log above)" >&2; exit "$fuzz_status"; }

@@ -38,18 +38,23 @@ private:
 // the same bits, and a checksum of all that comes before it. The format is
 // described in full in model/files/README.md.
 
-// The network file text of `net`.
+// The network file text of `net`. Throws std::invalid_argument when a
+// weight is infinite or NaN, which no file holds, or when the layers do
+// not match the four sizes.
 std::string NetworkText(const FeedForwardNet& net);
 
 // The network that `text` describes; `name` stands for the file in errors.
 // The network is built with FeedForwardNet's constructor (which draws its
 // weights from the process-wide generator) and then given the file's
-// weights.
+// weights, once the whole text has been checked: a text that is rejected
+// draws nothing.
 FeedForwardNet ParseNetwork(std::string_view text, const std::string& name);
 
 // Writes NetworkText(net) to `path` through a temporary file beside it,
 // renamed over `path` only once complete, so that an existing file is
-// never left half-written.
+// never left half-written. Throws FileError (line 0) for every failure,
+// among them a network NetworkText refuses, removing the temporary file
+// and leaving `path` as it was.
 void SaveNetwork(const FeedForwardNet& net, const std::string& path);
 
 // ParseNetwork of the file at `path`.
@@ -67,13 +72,16 @@ enum class DataFormat {
 };
 
 // The data set that `text` holds. For CSV, inputCount and outputCount say
-// how a row splits; for FANN data they must match the file's header when
-// not negative. CR LF line ends are accepted.
+// how a row splits (std::invalid_argument when one is negative); for FANN
+// data they must match the file's header when not negative, and a negative
+// one takes the file's. CR LF line ends are accepted.
 DataSet ParseData(std::string_view text, const std::string& name, DataFormat format,
                   int32_t inputCount, int32_t outputCount);
 
 // The text of `data` in `format`, every number reading back to the same
-// float.
+// float. Throws std::invalid_argument for a data set with an infinite or
+// NaN value, a negative count, arrays that do not match the counts, or
+// rows with no inputs and no outputs.
 std::string DataText(const DataSet& data, DataFormat format);
 
 // The format of a data file: CSV when its name ends in ".csv", FANN's
@@ -83,7 +91,8 @@ DataFormat DataFormatOf(const std::string& path);
 // ParseData of the file at `path`, in DataFormatOf(path).
 DataSet LoadData(const std::string& path, int32_t inputCount, int32_t outputCount);
 
-// DataText written to `path` as SaveNetwork writes.
+// DataText written to `path` as SaveNetwork writes, with a FileError
+// (line 0) for a data set DataText refuses.
 void SaveData(const DataSet& data, const std::string& path, DataFormat format);
 
 }  // namespace talvo

@@ -1,0 +1,23 @@
+#include <string>
+#include <utility>
+
+#include "talvo/files.h"
+
+namespace talvo {
+
+namespace {
+
+std::string Located(const std::string& file, int64_t line, const std::string& message) {
+  if (line <= 0) return file + ": " + message;
+  return file + ":" + std::to_string(line) + ": " + message;
+}
+
+}  // namespace
+
+FileError::FileError(std::string file, int64_t line, std::string message)
+    : std::runtime_error(Located(file, line, message)),
+      file_(std::move(file)),
+      line_(line),
+      message_(std::move(message)) {}
+
+}  // namespace talvo

@@ -1,0 +1,67 @@
+#ifndef TALVO_MODEL_FILES_NETWORK_FORMAT_H
+#define TALVO_MODEL_FILES_NETWORK_FORMAT_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// What the writer and the reader of network files share; README.md in this
+// folder describes the format.
+namespace talvo::files {
+
+inline constexpr std::string_view kNetworkFormatName = "talvo-network";
+inline constexpr uint64_t kNetworkFormatVersion = 1;
+// The size lines, in order: inputs, outputs, hidden layers, hidden width.
+inline constexpr std::string_view kSizeNames[4] = {"inputs", "outputs", "hidden-layers",
+                                                   "hidden-width"};
+inline constexpr std::string_view kLayerWord = "layer";
+inline constexpr std::string_view kChecksumWord = "checksum";
+inline constexpr int kChecksumDigits = 16;
+
+// FNV-1a, 64 bits, over the bytes added so far.
+class Fnv1a64 {
+public:
+  void Add(std::string_view bytes) {
+    for (unsigned char byte : bytes) {
+      state = (state ^ byte) * 0x100000001b3u;
+    }
+  }
+  uint64_t value() const { return state; }
+
+private:
+  uint64_t state = 0xcbf29ce484222325u;
+};
+
+// `value` as the checksum line writes it: 16 lower-case hex digits.
+inline std::string ChecksumHex(uint64_t value) {
+  std::string digits(kChecksumDigits, '0');
+  for (size_t i = digits.size(); i-- > 0; value >>= 4) {
+    digits[i] = "0123456789abcdef"[value & 15];
+  }
+  return digits;
+}
+
+// A network's four sizes, as the file gives them.
+struct NetworkShape {
+  int32_t inputs = 0;
+  int32_t outputs = 0;
+  int32_t hidden = 0;
+  int32_t width = 0;
+};
+
+// The neuron count and per-neuron input count of layer `index` (0 ..
+// shape.hidden) of a network of `shape`, as FeedForwardNet builds it.
+struct LayerShape {
+  int32_t neurons;
+  int32_t inputs;
+};
+
+inline LayerShape LayerShapeOf(const NetworkShape& shape, int64_t index) {
+  const int32_t inputs = index == 0 ? shape.inputs : shape.width;
+  const int32_t neurons = index == shape.hidden ? shape.outputs : shape.width;
+  return {neurons, inputs};
+}
+
+}  // namespace talvo::files
+
+#endif
