@@ -24,7 +24,6 @@
 #include "gui_test.h"
 #include "scene/scene_canvas.h"
 #include "soak_run.h"
-#include "x11_desktop.h"
 #include "x11_windows.h"
 
 namespace {
@@ -75,7 +74,7 @@ public:
                                wxDEFAULT_FRAME_STYLE);
     frame->Show(true);
     wxTheApp->SetTopWindow(frame);
-    ASSERT_TRUE(Expect([&] { return soak::IsMapped(*frame); }, "the main window shows"));
+    ASSERT_TRUE(Expect([&] { return gui_test::IsMapped(*frame); }, "the main window shows"));
     StartDriving();
   }
 
@@ -176,9 +175,9 @@ private:
     PerceptronDialog* panel = TopLevels<PerceptronDialog>().back();
     ++expected.panels;
     ++expected.panelsShown;
-    Expect([&] { return soak::IsMapped(*panel); }, "the new panel shows");
-    soak::TakeInServerEvents();
-    EXPECT_EQ(soak::ScreenRect(*panel), wxRect(100, 100, 125, 250)) << current;
+    Expect([&] { return gui_test::IsMapped(*panel); }, "the new panel shows");
+    gui_test::TakeInServerEvents();
+    EXPECT_EQ(gui_test::ScreenRectOf(*panel), wxRect(100, 100, 125, 250)) << current;
   }
 
   // "&New" > "&Multi Layer Perceptron": nothing happens.
@@ -215,9 +214,9 @@ private:
       DiagramFrame* diagram = TopLevels<DiagramFrame>().back();
       ++expected.diagrams;
       EXPECT_EQ(diagram->GetParent(), panel) << current;
-      Expect([&] { return soak::IsMapped(*diagram); }, "the diagram shows");
-      soak::TakeInServerEvents();
-      EXPECT_EQ(soak::ScreenRect(*diagram), wxRect(50, 50, 450, 340)) << current;
+      Expect([&] { return gui_test::IsMapped(*diagram); }, "the diagram shows");
+      gui_test::TakeInServerEvents();
+      EXPECT_EQ(gui_test::ScreenRectOf(*diagram), wxRect(50, 50, 450, 340)) << current;
     } else if (id == ID_PerceptronQuit) {
       --expected.panelsShown;
       ExpectHidden(panel);
@@ -225,7 +224,7 @@ private:
   }
 
   void ExpectHidden(PerceptronDialog* panel) {
-    Expect([&] { return !panel->IsShown() && soak::IsWithdrawn(*panel); }, "the panel hides");
+    Expect([&] { return !panel->IsShown() && gui_test::IsWithdrawn(*panel); }, "the panel hides");
     EXPECT_EQ(panel->GetReturnCode(), wxID_CANCEL) << current;
   }
 
@@ -272,13 +271,13 @@ private:
   void PanelButtonByKeyboard() {
     PerceptronDialog* panel = RandomShownPanel();
     Begin("Tab and space");
-    const wxRect rect = soak::ScreenRect(*panel);
+    const wxRect rect = gui_test::ScreenRectOf(*panel).value_or(wxRect());
     const wxPoint over(rect.x + rect.width / 2, rect.y + 5);
     if (!soak::BringToFront(panel, over)) return;
     hands->MoveTo(over);
     const int tabs = dice.Between(1, 10);
     for (int i = 0; i < tabs; ++i) hands->Key(WXK_TAB);
-    soak::TakeInServerEvents();
+    gui_test::TakeInServerEvents();
     if (!Expect(
             [&] {
               wxWindow* focus = wxWindow::FindFocus();
@@ -317,7 +316,7 @@ private:
   void ClosePanel() {
     PerceptronDialog* panel = RandomShownPanel();
     Begin("panel close box");
-    ASSERT_TRUE(soak::SendCloseRequest(*panel)) << current;
+    ASSERT_TRUE(gui_test::SendCloseRequest(*panel)) << current;
     --expected.panelsShown;
     ExpectHidden(panel);
   }
@@ -331,7 +330,7 @@ private:
   void CloseDiagram() {
     wxWeakRef<DiagramFrame> diagram(RandomDiagram());
     Begin("diagram close box");
-    ASSERT_TRUE(soak::SendCloseRequest(*diagram)) << current;
+    ASSERT_TRUE(gui_test::SendCloseRequest(*diagram)) << current;
     ExpectGone(diagram);
   }
 
@@ -348,7 +347,7 @@ private:
     std::function<void()> midway;
     if (closeMidway) {
       midway = [&] {
-        ASSERT_TRUE(soak::SendCloseRequest(*diagram)) << current;
+        ASSERT_TRUE(gui_test::SendCloseRequest(*diagram)) << current;
         ExpectGone(diagram);
       };
     }
@@ -391,8 +390,12 @@ private:
   void ResizeMainWindow() {
     Begin("main window resized");
     frame->SetSize(wxSize(450, dice.Chance(0.5) ? 45 : dice.Between(46, 200)));
-    Expect([&] { return soak::ScreenRect(*frame).GetSize() == frame->GetSize(); },
-           "the main window takes its new size");
+    Expect(
+        [&] {
+          const auto rect = gui_test::ScreenRectOf(*frame);
+          return rect && rect->GetSize() == frame->GetSize();
+        },
+        "the main window takes its new size");
   }
 
   // --- checks -----------------------------------------------------------

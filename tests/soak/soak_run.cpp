@@ -11,7 +11,7 @@
 
 #include "gui_test.h"
 #include "scene/scene_canvas.h"
-#include "x11_desktop.h"
+#include "x11_windows.h"
 
 namespace soak {
 
@@ -20,6 +20,14 @@ namespace {
 // The screen's bottom right corner, where no window of a soak goes (they
 // stay within 1050 x 950).
 const wxPoint kNowhere(1270, 1015);
+
+// The smallest size the window lets a window manager give it; (1, 1) when
+// it sets none.
+wxSize MinimumSizeOf(const wxTopLevelWindow& window) {
+  const auto limits = gui_test::SizeLimitsOf(window);
+  if (!limits || limits->min == wxDefaultSize) return wxSize(1, 1);
+  return wxSize(std::max(limits->min.x, 1), std::max(limits->min.y, 1));
+}
 
 }  // namespace
 
@@ -41,7 +49,7 @@ SoakRun::~SoakRun() = default;
 void SoakRun::StartDriving() {
   shadow = std::make_unique<DragShadow>();
   hands = std::make_unique<Hands>();
-  complaints = std::make_unique<ToolkitComplaintsFail>();
+  complaints = std::make_unique<gui_test::ToolkitComplaintsFail>();
 }
 
 void SoakRun::Run() {
@@ -148,11 +156,11 @@ bool SoakRun::OpenMenuByMouse(wxFrame* frame, const wxPoint& title, const wxPoin
 }
 
 bool SoakRun::MenuIsOpenAt(const wxPoint& point) {
-  return Expect([&] { return TopLevelAt(point) == nullptr; }, "the menu opens");
+  return Expect([&] { return gui_test::TopLevelAt(point) == nullptr; }, "the menu opens");
 }
 
 void SoakRun::ExpectMenuClosed(wxFrame* frame, const wxPoint& point) {
-  Expect([&] { return TopLevelAt(point) == frame; }, "the menu closes");
+  Expect([&] { return gui_test::TopLevelAt(point) == frame; }, "the menu closes");
 }
 
 // Under bare Xvfb a menu opened by its mnemonic stays open when the mouse
@@ -242,7 +250,7 @@ void SoakRun::EnterAndLeave(wxTopLevelWindow* window, SceneCanvas* canvas) {
   }
   Expect(
       [&] {
-        wxTopLevelWindow* under = TopLevelAt(hands->Where());
+        wxTopLevelWindow* under = gui_test::TopLevelAt(hands->Where());
         SceneCanvas* entered = under != nullptr ? CanvasOf(under) : nullptr;
         return entered != nullptr && wxWindow::FindFocus() == entered;
       },
@@ -273,7 +281,7 @@ void SoakRun::KeysOnCanvas(wxTopLevelWindow* window, SceneCanvas* canvas) {
       hands->Key(dice.Pick(kKeys));
     }
   }
-  TakeInServerEvents();
+  gui_test::TakeInServerEvents();
   gui_test::Pump(std::chrono::milliseconds(20));
   EXPECT_TRUE(SameBits(FieldsOf(sceneState), shadow->Fields()))
       << "keys moved the scene (" << current << "): " << Describe(FieldsOf(sceneState))
@@ -295,7 +303,7 @@ void SoakRun::Resize(wxTopLevelWindow* window, SceneCanvas* canvas, bool fromOut
   const long paints = shadow->PaintsOf(canvas);
   const wxSize canvasBefore = canvas->GetClientSize();
   if (fromOutside) {
-    EXPECT_TRUE(ResizeFromOutside(*window, size)) << current;
+    EXPECT_TRUE(gui_test::ResizeFromOutside(*window, size)) << current;
   } else {
     window->SetSize(size);
   }
@@ -311,9 +319,10 @@ void SoakRun::Resize(wxTopLevelWindow* window, SceneCanvas* canvas, bool fromOut
 void SoakRun::ExpectCanvasFills(wxTopLevelWindow* window, SceneCanvas* canvas) {
   Expect(
       [&] {
+        const auto onScreen = gui_test::ScreenRectOf(*window);
         return canvas->GetPosition() == wxPoint(0, 0) &&
-               canvas->GetSize() == window->GetClientSize() &&
-               ScreenRect(*window).GetSize() == window->GetSize();
+               canvas->GetSize() == window->GetClientSize() && onScreen &&
+               onScreen->GetSize() == window->GetSize();
       },
       "the canvas fills its window");
 }

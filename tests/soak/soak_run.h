@@ -18,9 +18,10 @@
 #include <wx/weakref.h>
 
 #include "drag_shadow.h"
+#include "gtk_toolkit.h"
 #include "gui_test.h"
 #include "soak_driver.h"
-#include "x11_desktop.h"
+#include "x11_windows.h"
 
 class SceneCanvas;
 class wxFrame;
@@ -149,7 +150,7 @@ protected:
   Tally tally;
   std::unique_ptr<DragShadow> shadow;
   std::unique_ptr<Hands> hands;
-  std::unique_ptr<ToolkitComplaintsFail> complaints;
+  std::unique_ptr<gui_test::ToolkitComplaintsFail> complaints;
   std::string current = "start";
 
 private:

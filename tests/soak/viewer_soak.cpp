@@ -26,7 +26,6 @@
 #include "gui_test.h"
 #include "scene/scene_canvas.h"
 #include "soak_run.h"
-#include "x11_desktop.h"
 #include "x11_windows.h"
 
 namespace {
@@ -72,7 +71,7 @@ public:
   // Opens the frame as ViewerApp::OnInit does.
   void Start() override {
     frame = OpenViewerWindow();
-    ASSERT_TRUE(Expect([&] { return soak::IsMapped(*frame); }, "the frame shows"));
+    ASSERT_TRUE(Expect([&] { return gui_test::IsMapped(*frame); }, "the frame shows"));
     StartDriving();
   }
 
@@ -157,7 +156,7 @@ private:
 
   // "&Window" with its item `row`, where the frame now is.
   soak::MenuPlaces WindowMenu(int row) const {
-    const wxPoint corner = soak::ScreenRect(*frame).GetTopLeft();
+    const wxPoint corner = gui_test::ScreenRectOf(*frame).value_or(wxRect()).GetTopLeft();
     const wxPoint overMenuBar(std::min(frame->GetSize().x - 10, 300), kWindowTitle.y);
     return {corner + overMenuBar, corner + kWindowTitle,
             corner + kFirstItem + wxPoint(0, row * kMenuItemHeight)};
@@ -194,9 +193,9 @@ private:
     wxDialog* settings = TopLevels<wxDialog>().back();
     ++expected.settings;
     ++expected.settingsShown;
-    Expect([&] { return soak::IsMapped(*settings); }, "the Settings window shows");
-    soak::TakeInServerEvents();
-    EXPECT_EQ(soak::ScreenRect(*settings), wxRect(100, 100, 200, 300)) << current;
+    Expect([&] { return gui_test::IsMapped(*settings); }, "the Settings window shows");
+    gui_test::TakeInServerEvents();
+    EXPECT_EQ(gui_test::ScreenRectOf(*settings), wxRect(100, 100, 200, 300)) << current;
     EXPECT_EQ(settings->GetParent(), frame.get()) << current;
     const auto fields = FieldsOf(settings);
     ASSERT_EQ(fields.size(), 2u) << current;
@@ -210,9 +209,9 @@ private:
   void CloseSettings() {
     wxDialog* settings = RandomShownSettings();
     Begin("Settings close box");
-    ASSERT_TRUE(soak::SendCloseRequest(*settings)) << current;
+    ASSERT_TRUE(gui_test::SendCloseRequest(*settings)) << current;
     --expected.settingsShown;
-    Expect([&] { return !settings->IsShown() && soak::IsWithdrawn(*settings); },
+    Expect([&] { return !settings->IsShown() && gui_test::IsWithdrawn(*settings); },
            "the Settings window hides");
     EXPECT_EQ(settings->GetReturnCode(), wxID_CANCEL) << current;
   }
@@ -244,13 +243,13 @@ private:
   void TabAndType() {
     wxDialog* settings = RandomShownSettings();
     Begin("Tab and typing");
-    const wxRect rect = soak::ScreenRect(*settings);
+    const wxRect rect = gui_test::ScreenRectOf(*settings).value_or(wxRect());
     const wxPoint over(rect.x + rect.width / 2, rect.y + rect.height - 20);
     if (!soak::BringToFront(settings, over)) return;
     hands->MoveTo(over);
     const int tabs = dice.Between(1, 5);
     for (int i = 0; i < tabs; ++i) hands->Key(WXK_TAB);
-    soak::TakeInServerEvents();
+    gui_test::TakeInServerEvents();
     wxTextCtrl* field = nullptr;
     if (!Expect(
             [&] {

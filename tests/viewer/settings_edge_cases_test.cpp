@@ -7,7 +7,7 @@
 #include <wx/uiaction.h>
 
 #include "viewer_fixture.h"
-#include "x11_window_info.h"
+#include "x11_windows.h"
 
 namespace {
 
@@ -126,13 +126,13 @@ void ExpectSettingsWindows(const std::vector<wxDialog*>& windows, const Road& ro
       ++hidden;
       EXPECT_EQ(settings->GetReturnCode(), wxID_CANCEL);
       EXPECT_EQ(settings->GetReturnCode(), 5101);
-      EXPECT_FALSE(viewer_test::OuterRectOf(*settings)) << "a hidden window is unmapped";
+      EXPECT_FALSE(gui_test::ScreenRectOf(*settings)) << "a hidden window is unmapped";
       continue;
     }
     ++shown;
     EXPECT_EQ(settings->GetReturnCode(), 0);
-    EXPECT_EQ(viewer_test::OuterRectOf(*settings), wxRect(100, 100, 200, 300));
-    const int level = viewer_test::StackingLevelOf(*settings);
+    EXPECT_EQ(gui_test::ScreenRectOf(*settings), wxRect(100, 100, 200, 300));
+    const int level = gui_test::StackingLevelOf(*settings);
     EXPECT_GT(level, lastLevel) << "newer windows stand above older ones";
     lastLevel = level;
   }

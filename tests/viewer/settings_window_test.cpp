@@ -5,7 +5,7 @@
 #include <wx/stattext.h>
 
 #include "viewer_fixture.h"
-#include "x11_window_info.h"
+#include "x11_windows.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST_F(SettingsWindowTest, HasCaptionSystemMenuAndCloseBoxOnly) {
 }
 
 TEST_F(SettingsWindowTest, StandsAtOneHundredOneHundredTwoHundredByThreeHundredOnTheScreen) {
-  EXPECT_EQ(viewer_test::OuterRectOf(*settings), wxRect(100, 100, 200, 300));
+  EXPECT_EQ(gui_test::ScreenRectOf(*settings), wxRect(100, 100, 200, 300));
   EXPECT_EQ(gui_test::ScreenRectOf("Settings"), wxRect(100, 100, 200, 300));
   EXPECT_EQ(settings->GetPosition(), wxPoint(100, 100));
   EXPECT_EQ(settings->GetSize(), wxSize(200, 300));
@@ -50,13 +50,13 @@ TEST_F(SettingsWindowTest, StandsAtOneHundredOneHundredTwoHundredByThreeHundredO
 // What a window manager is told: a fixed size, and only moving and closing
 // to offer, with a title and a window menu to draw.
 TEST_F(SettingsWindowTest, CannotBeResizedMinimisedOrMaximised) {
-  const auto limits = viewer_test::SizeLimitsOf(*settings);
+  const auto limits = gui_test::SizeLimitsOf(*settings);
   ASSERT_TRUE(limits);
   EXPECT_EQ(limits->min, wxSize(200, 300));
   EXPECT_EQ(limits->max, wxSize(200, 300));
-  const auto hints = viewer_test::MotifHintsOf(*settings);
+  const auto hints = gui_test::MotifHintsOf(*settings);
   ASSERT_TRUE(hints);
-  using namespace viewer_test;
+  using namespace gui_test;
   EXPECT_EQ(hints->functions, kFuncMove | kFuncClose);
   EXPECT_EQ(hints->decorations & ~kDecorBorder, kDecorTitle | kDecorMenu);
 }

@@ -7,7 +7,8 @@
 #include <wx/uiaction.h>
 
 #include "viewer_fixture.h"
-#include "x11_window_info.h"
+#include "gtk_toolkit.h"
+#include "x11_windows.h"
 
 namespace {
 
@@ -33,9 +34,9 @@ TEST_F(ViewerFrameTest, StandsAtFiftyFiftyFourHundredByThreeHundredOnTheScreen) 
 }
 
 TEST_F(ViewerFrameTest, OffersTheWindowManagerEveryFrameFunction) {
-  const auto hints = viewer_test::MotifHintsOf(*frame);
+  const auto hints = gui_test::MotifHintsOf(*frame);
   ASSERT_TRUE(hints);
-  using namespace viewer_test;
+  using namespace gui_test;
   for (unsigned long f : {kFuncResize, kFuncMove, kFuncMinimize, kFuncMaximize, kFuncClose}) {
     EXPECT_TRUE(hints->functions & f) << "function bit " << f;
   }
@@ -129,7 +130,7 @@ TEST_F(ViewerFrameTest, MenuBarHasOneWindowMenuWithCloseThenSettings) {
 TEST_F(ViewerFrameTest, NoItemHasAKeyboardAcceleratorInGtk) {
   for (const MenuItemCase& c : kWindowMenu) {
     SCOPED_TRACE(c.label);
-    const auto accelerators = viewer_test::GtkAcceleratorsOf(*frame->GetMenuBar()->FindItem(c.id));
+    const auto accelerators = gui_test::GtkAcceleratorsOf(*frame->GetMenuBar()->FindItem(c.id));
     EXPECT_EQ(accelerators.active, std::vector<std::string>{});
     EXPECT_FALSE(accelerators.shown);
   }
