@@ -38,15 +38,19 @@ SceneCanvas* CanvasOf(wxWindow* window) {
   return nullptr;
 }
 
-SoakRun::SoakRun(const Settings& settings)
+SoakRun::SoakRun(const Settings& settings, const char* quitName, const char* quitLabel)
     : settings(settings),
       dice(settings.seed),
-      quitWay(dice.Between(0, 2)),
-      watchdog(std::chrono::seconds(60)) {}
+      watchdog(std::chrono::seconds(60)),
+      quitName(quitName),
+      quitLabel(quitLabel),
+      quitWay(dice.Between(0, 2)) {}
 
 SoakRun::~SoakRun() = default;
 
-void SoakRun::StartDriving() {
+void SoakRun::Start() {
+  wxFrame* main = Open();
+  ASSERT_TRUE(Expect([&] { return gui_test::IsMapped(*main); }, "the main window shows"));
   shadow = std::make_unique<DragShadow>();
   hands = std::make_unique<Hands>();
   complaints = std::make_unique<gui_test::ToolkitComplaintsFail>();
@@ -57,13 +61,37 @@ void SoakRun::Run() {
                                       std::chrono::duration<double>(settings.seconds));
   while (Clock::now() < end && (settings.maxActions == 0 || tally.actions < settings.maxActions)) {
     ++tally.actions;
-    RandomAction();
+    DoOneOf(ActionTable());
     hands->ReleaseAll();
     gui_test::ProcessIdle();
     if (!WindowsMatch() || ::testing::Test::HasFailure()) return;
     if (tally.actions % 40 == 0 && !ServerAgrees()) return;
   }
   ServerAgrees();
+}
+
+void SoakRun::Quit() {
+  // Taken before the command, which may delete windows at once.
+  std::vector<wxWeakRef<wxWindow>> all;
+  for (wxWindow* w : wxTopLevelWindows) all.emplace_back(w);
+  static const char* const kWays[] = {" (event)", " (keys)", " (mouse)"};
+  Begin(quitName + std::string(kWays[quitWay]));
+  if (!ChooseQuit(quitWay)) return;
+  RunEventLoopToItsEnd(all);
+}
+
+void SoakRun::TearDown() {
+  if (hands) hands->ReleaseAll();
+  if (wxFrame* main = MainWindow()) main->Destroy();
+  gui_test::ProcessIdle();
+}
+
+void SoakRun::DoOneOf(const std::vector<Action>& actions) {
+  std::vector<int> weights;
+  for (const Action& action : actions) weights.push_back(action.weight);
+  const Action& chosen = actions[dice.Weighted(weights)];
+  Begin(chosen.name);
+  chosen.act();
 }
 
 std::string SoakRun::Report() const {
@@ -81,13 +109,18 @@ void SoakRun::Begin(const std::string& action) {
   ++tally.byAction[action];
   timedAction = action;
   actionStart = Clock::now();
-  std::ostringstream line;
-  line << "#" << tally.actions << " " << action;
-  current = line.str();
-  history.push_back(current);
+  history.emplace_back();
   if (history.size() > 25) history.erase(history.begin());
-  watchdog.Starting(current);
-  if (shadow) shadow->SetContext(current);
+  SetCurrent("#" + std::to_string(tally.actions) + " " + action);
+}
+
+void SoakRun::Detail(const std::string& what) { SetCurrent(current + ": " + what); }
+
+void SoakRun::SetCurrent(const std::string& line) {
+  current = line;
+  history.back() = line;
+  watchdog.Starting(line);
+  if (shadow) shadow->SetContext(line);
 }
 
 void SoakRun::EndTiming() {
@@ -97,8 +130,8 @@ void SoakRun::EndTiming() {
   timedAction.clear();
 }
 
-void SoakRun::RunEventLoopToItsEnd(const std::string& quit,
-                                   const std::vector<wxWeakRef<wxWindow>>& windows) {
+void SoakRun::RunEventLoopToItsEnd(const std::vector<wxWeakRef<wxWindow>>& windows) {
+  const std::string quit = quitLabel;
   const std::optional<int> status = gui_test::RunMainLoop(std::chrono::seconds(10));
   EndTiming();
   EXPECT_TRUE(status.has_value()) << "the event loop did not end after " << quit;
