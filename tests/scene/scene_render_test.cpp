@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <tuple>
 #include <vector>
 
 #include "scene_fixture.h"
@@ -127,14 +126,8 @@ TEST_F(SceneRender, ThePaintedFrameIsWhatTheScreenShows) {
 TEST_F(SceneRender, ADragPansTheSpheresWithThePointer) {
   // 20 px right and 20 px down: pan (1, -1), i.e. 0.1 of the half width
   // at 10 units: 20 px right and 20 px down on the screen.
-  for (const auto& [type, x, y] : {std::tuple{wxEVT_LEFT_DOWN, 100, 100},
-                                   std::tuple{wxEVT_MOTION, 120, 120}}) {
-    wxMouseEvent event(type);
-    event.SetEventObject(canvas);
-    event.SetPosition(wxPoint(x, y));
-    event.SetLeftDown(true);
-    canvas->ProcessWindowEvent(event);
-  }
+  gui_test::SendMouse(*canvas, wxEVT_LEFT_DOWN, wxPoint(100, 100), gui_test::kLeftHeld);
+  gui_test::SendMouse(*canvas, wxEVT_MOTION, wxPoint(120, 120), gui_test::kLeftHeld);
   const int before = canvas->frames;
   ASSERT_TRUE(gui_test::WaitUntil([&] { return canvas->frames > before; }));
   ASSERT_EQ(sceneState.panX, 1.0f);
@@ -204,14 +197,8 @@ std::array<double, 16> TurnedFrustum(double degrees) {
 }
 
 TEST_F(Spin, EveryPaintTurnsFurtherAndTheTurnStaysAfterRelease) {
-  for (const auto& [type, x, held] : {std::tuple{wxEVT_RIGHT_DOWN, 0, true},
-                                      std::tuple{wxEVT_MOTION, 100, true}}) {
-    wxMouseEvent event(type);
-    event.SetEventObject(canvas);
-    event.SetPosition(wxPoint(x, 0));
-    event.SetRightDown(held);
-    canvas->ProcessWindowEvent(event);
-  }
+  gui_test::SendMouse(*canvas, wxEVT_RIGHT_DOWN, wxPoint(0, 0), gui_test::kRightHeld);
+  gui_test::SendMouse(*canvas, wxEVT_MOTION, wxPoint(100, 0), gui_test::kRightHeld);
   ASSERT_EQ(sceneState.spinAngle, 1.0f);
   const int start = canvas->frames;
   ASSERT_TRUE(Repaint(canvas));
@@ -219,10 +206,7 @@ TEST_F(Spin, EveryPaintTurnsFurtherAndTheTurnStaysAfterRelease) {
   const int turned = canvas->frames - start;  // paints with spin 1 degree
   ASSERT_GE(turned, 2);
 
-  wxMouseEvent release(wxEVT_RIGHT_UP);
-  release.SetEventObject(canvas);
-  release.SetPosition(wxPoint(100, 0));
-  canvas->ProcessWindowEvent(release);
+  gui_test::SendMouse(*canvas, wxEVT_RIGHT_UP, wxPoint(100, 0), gui_test::kNoButton);
   ASSERT_EQ(sceneState.spinAngle, 0.0f);
   ASSERT_TRUE(Repaint(canvas));
 

@@ -14,16 +14,6 @@ protected:
     second = OpenCanvas(wxPoint(kSide + 20, 0), &otherFrame);
   }
 
-  // Sends a drag step to `target`.
-  static void Mouse(TestCanvas* target, wxEventType type, int x, int y, bool left, bool right) {
-    wxMouseEvent event(type);
-    event.SetEventObject(target);
-    event.SetPosition(wxPoint(x, y));
-    event.SetLeftDown(left);
-    event.SetRightDown(right);
-    target->ProcessWindowEvent(event);
-  }
-
   TestCanvas* second = nullptr;
 };
 
@@ -45,9 +35,9 @@ TEST_F(TwoCanvases, EachRunsItsOwnSetUp) {
 }
 
 TEST_F(TwoCanvases, ADragInOneMovesTheSceneInTheOtherAtItsNextPaint) {
-  Mouse(canvas, wxEVT_LEFT_DOWN, 0, 0, true, false);
-  Mouse(canvas, wxEVT_MOTION, 20, 20, true, false);
-  Mouse(canvas, wxEVT_LEFT_UP, 20, 20, false, false);
+  gui_test::SendMouse(*canvas, wxEVT_LEFT_DOWN, wxPoint(0, 0), gui_test::kLeftHeld);
+  gui_test::SendMouse(*canvas, wxEVT_MOTION, wxPoint(20, 20), gui_test::kLeftHeld);
+  gui_test::SendMouse(*canvas, wxEVT_LEFT_UP, wxPoint(20, 20), gui_test::kNoButton);
   ASSERT_EQ(sceneState.panX, 1.0f);
   // The second canvas has not repainted yet: its frame is the old view.
   // Sphere 2's centre was at (160, 200) and is now at (180, 180).
@@ -58,13 +48,14 @@ TEST_F(TwoCanvases, ADragInOneMovesTheSceneInTheOtherAtItsNextPaint) {
 }
 
 TEST_F(TwoCanvases, EachKeepsItsOwnTurn) {
-  Mouse(canvas, wxEVT_RIGHT_DOWN, 0, 0, false, true);
-  Mouse(canvas, wxEVT_MOTION, 100, 0, false, true);  // spin 1 degree per paint
+  gui_test::SendMouse(*canvas, wxEVT_RIGHT_DOWN, wxPoint(0, 0), gui_test::kRightHeld);
+  // Spin 1 degree per paint.
+  gui_test::SendMouse(*canvas, wxEVT_MOTION, wxPoint(100, 0), gui_test::kRightHeld);
   ASSERT_EQ(sceneState.spinAngle, 1.0f);
   const int start = canvas->frames;
   ASSERT_TRUE(Repaint(canvas));
   const int turned = canvas->frames - start;
-  Mouse(canvas, wxEVT_RIGHT_UP, 100, 0, false, false);
+  gui_test::SendMouse(*canvas, wxEVT_RIGHT_UP, wxPoint(100, 0), gui_test::kNoButton);
   ASSERT_EQ(sceneState.spinAngle, 0.0f);
   ASSERT_TRUE(Repaint(second));
   ASSERT_TRUE(Repaint(canvas));
