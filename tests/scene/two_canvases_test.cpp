@@ -1,8 +1,6 @@
 // Two canvases in one process share the navigation state but nothing of
 // OpenGL: each has its own context, its own one-time set-up and its own
 // accumulated turn.
-#include <array>
-
 #include "scene_fixture.h"
 
 namespace {
@@ -17,19 +15,11 @@ protected:
   TestCanvas* second = nullptr;
 };
 
-// glFrustum(-1, 1, -1, 1, 1, 100) in column-major order.
-const std::array<float, 16> kFrustum = {1, 0, 0, 0, 0, 1,           0, 0,
-                                        0, 0, -101.0f / 99, -1, 0, 0, -200.0f / 99, 0};
-
-void ExpectProjection(const TestCanvas* c, const std::array<float, 16>& expected) {
-  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(c->lastView.projection[i], expected[i]) << i;
-}
-
 TEST_F(TwoCanvases, EachRunsItsOwnSetUp) {
   // Had the second canvas shared the first one's set-up flag, it would have
   // skipped InitGL and kept an identity projection and model-view.
-  ExpectProjection(canvas, kFrustum);
-  ExpectProjection(second, kFrustum);
+  ExpectProjection(*canvas);
+  ExpectProjection(*second);
   EXPECT_FLOAT_EQ(second->lastView.modelview[14], -4.0f);
   EXPECT_TRUE(second->lastView.lighting);
 }
@@ -48,21 +38,19 @@ TEST_F(TwoCanvases, ADragInOneMovesTheSceneInTheOtherAtItsNextPaint) {
 }
 
 TEST_F(TwoCanvases, EachKeepsItsOwnTurn) {
-  gui_test::SendMouse(*canvas, wxEVT_RIGHT_DOWN, wxPoint(0, 0), gui_test::kRightHeld);
-  // Spin 1 degree per paint.
-  gui_test::SendMouse(*canvas, wxEVT_MOTION, wxPoint(100, 0), gui_test::kRightHeld);
+  StartSpin(canvas);
   ASSERT_EQ(sceneState.spinAngle, 1.0f);
   const int start = canvas->frames;
   ASSERT_TRUE(Repaint(canvas));
   const int turned = canvas->frames - start;
-  gui_test::SendMouse(*canvas, wxEVT_RIGHT_UP, wxPoint(100, 0), gui_test::kNoButton);
+  StopSpin(canvas);
   ASSERT_EQ(sceneState.spinAngle, 0.0f);
   ASSERT_TRUE(Repaint(second));
   ASSERT_TRUE(Repaint(canvas));
-  // The first turned by `turned` degrees (sin of 1 degree = 0.01745 in
-  // element 3); the second, painted only with spin 0, not at all.
-  EXPECT_NEAR(canvas->lastView.projection[3], std::sin(turned * M_PI / 180), 1e-5);
-  ExpectProjection(second, kFrustum);
+  // The first turned by `turned` degrees; the second, painted only with
+  // spin 0, not at all.
+  ExpectProjection(*canvas, turned);
+  ExpectProjection(*second);
 }
 
 }  // namespace
