@@ -145,9 +145,7 @@ void SoakRun::RunEventLoopToItsEnd(const std::vector<wxWeakRef<wxWindow>>& windo
 // --- menus -------------------------------------------------------------
 
 void SoakRun::ChooseMenu(wxFrame* frame, int id) {
-  wxCommandEvent event(wxEVT_MENU, id);
-  event.SetEventObject(frame);
-  frame->ProcessWindowEvent(event);
+  gui_test::SendMenuCommand(*frame, id);
   ++tally.syntheticEvents;
 }
 

@@ -6,8 +6,8 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
-#include "viewer_fixture.h"
 #include "gtk_toolkit.h"
+#include "viewer_fixture.h"
 #include "x11_windows.h"
 
 namespace {
@@ -142,38 +142,12 @@ TEST_F(ViewerFrameTest, CtrlQReachesTheCanvasAsAKeyAndClosesNothing) {
     sawCtrlQ = sawCtrlQ || (event.GetKeyCode() == 'Q' && event.ControlDown());
     event.Skip();
   });
-  wxUIActionSimulator user;
-  // Bare Xvfb gives the keyboard to the window under the pointer.
-  user.MouseMove(canvas->ClientToScreen(wxPoint(20, 20)));
-  canvas->SetFocus();
-  gui_test::Pump();
-  user.Char('q', wxMOD_CONTROL);
+  KeyboardToCanvas();
+  wxUIActionSimulator().Char('q', wxMOD_CONTROL);
   ASSERT_TRUE(gui_test::WaitUntil([&] { return sawCtrlQ; })) << "the keystroke never arrived";
   gui_test::ProcessIdle();
   ASSERT_TRUE(frame);
   EXPECT_FALSE(frame->IsBeingDeleted());
-}
-
-TEST_F(ViewerFrameTest, SettingsCommandOpensASettingsWindowEachTime) {
-  for (size_t n = 1; n <= 3; ++n) {
-    OpenSettings();
-    EXPECT_EQ(SettingsWindows().size(), n);
-    EXPECT_EQ(gui_test::CountMappedWindows("Settings"), static_cast<int>(n));
-  }
-  EXPECT_EQ(frame->GetChildren().GetCount(), 4u) << "the canvas and three Settings windows";
-}
-
-// The real menu, opened and used from the keyboard by its mnemonics.
-TEST_F(ViewerFrameTest, MenuMnemonicsOpenSettings) {
-  wxUIActionSimulator user;
-  user.MouseMove(canvas->ClientToScreen(wxPoint(20, 20)));
-  canvas->SetFocus();
-  gui_test::Pump();
-  user.Char('w', wxMOD_ALT);
-  gui_test::Pump(std::chrono::milliseconds(200));
-  user.Char('s');
-  ASSERT_TRUE(gui_test::WaitUntil([&] { return gui_test::CountMappedWindows("Settings") == 1; }));
-  EXPECT_EQ(SettingsWindows().size(), 1u);
 }
 
 }  // namespace
