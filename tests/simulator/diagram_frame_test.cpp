@@ -60,11 +60,9 @@ void ExpectSpheresOnScreen(const SceneCanvas& canvas) {
   EXPECT_TRUE(screen.At(origin.x, origin.y).IsBlack()) << "between the spheres";
 }
 
-TEST_F(Diagram, DrawsTheSceneOnTheScreen) {
+// At its first size, and after every resize with the canvas resized too.
+TEST_F(Diagram, DrawsTheSceneOnTheScreenAtEverySize) {
   ExpectSpheresOnScreen(*Canvas());
-}
-
-TEST_F(Diagram, ResizingResizesAndRedrawsTheCanvas) {
   for (const wxSize size : {wxSize(600, 300), wxSize(300, 420)}) {
     SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
     diagram->SetSize(size);

@@ -1,6 +1,8 @@
 // The viewer's window as start-up leaves it: the frame, its one canvas and
 // its menu, checked through wx and through what the X server shows.
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/menu.h>
@@ -72,29 +74,39 @@ void ExpectCanvasFillsClientArea(const ViewerFrame& frame, const SceneCanvas& ca
   EXPECT_EQ(scene.GetBottom(), outer->GetBottom());
 }
 
-TEST_F(ViewerFrameTest, CanvasFillsTheClientAreaUnderTheMenuBar) {
+struct FillCase {
+  const char* name;
+  bool withSettings;          // a shown and a closed Settings window first
+  std::vector<wxSize> sizes;  // outer sizes given one after the other
+};
+
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
+
+const FillCase kFillCases[] = {
+    {"AtStart", false, {}},
+    // Growing and shrinking in each direction.
+    {"AfterEveryResize", false, {{600, 450}, {250, 180}, {320, 520}, {700, 200}, {400, 300}}},
+    {"WhileSettingsWindowsExist", true, {{500, 400}}},
+};
+
+class CanvasFills : public ViewerFixture, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(CanvasFills, TheClientAreaUnderTheMenuBar) {
+  const FillCase& c = GetParam();
+  if (c.withSettings) {
+    OpenSettings();
+    OpenSettings()->Close();
+  }
   ExpectCanvasFillsClientArea(*frame, *canvas);
-}
-
-// Outer sizes the frame is given one after the other, growing and
-// shrinking in each direction.
-const wxSize kFrameSizes[] = {{600, 450}, {250, 180}, {320, 520}, {700, 200}, {400, 300}};
-
-TEST_F(ViewerFrameTest, CanvasFillsTheClientAreaAfterEveryResize) {
-  for (const wxSize& size : kFrameSizes) {
+  for (const wxSize& size : c.sizes) {
     SCOPED_TRACE(testing::Message() << "frame " << size.x << "x" << size.y);
     ResizeFrame(size);
     ExpectCanvasFillsClientArea(*frame, *canvas);
   }
 }
 
-TEST_F(ViewerFrameTest, CanvasFillsTheClientAreaWhileSettingsWindowsExist) {
-  OpenSettings();
-  wxDialog* closed = OpenSettings();
-  closed->Close();
-  ResizeFrame(wxSize(500, 400));
-  ExpectCanvasFillsClientArea(*frame, *canvas);
-}
+INSTANTIATE_TEST_SUITE_P(Viewer, CanvasFills, ::testing::ValuesIn(kFillCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct MenuItemCase {
   int id;
