@@ -74,9 +74,10 @@ Image ReadScreen(const wxGLCanvas& canvas) {
     for (int row = 0; row < size.y; ++row) {
       for (int col = 0; col < size.x; ++col) {
         const unsigned long p = XGetPixel(x, col, row);
+        const Rgb colour{Channel(p, x->red_mask), Channel(p, x->green_mask),
+                         Channel(p, x->blue_mask)};
         // X rows run downwards, GL rows upwards.
-        image.Set(col, size.y - 1 - row,
-                  Rgb{Channel(p, x->red_mask), Channel(p, x->green_mask), Channel(p, x->blue_mask)});
+        image.Set(col, size.y - 1 - row, colour);
       }
     }
     XDestroyImage(x);
