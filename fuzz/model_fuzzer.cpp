@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "model/draw_source.h"
 #include "reference_eval.h"
 #include "talvo/feed_forward_net.h"
@@ -32,15 +33,6 @@ namespace {
 constexpr int64_t kWeightBudget = 1 << 14;
 constexpr int64_t kLayerBudget = 256;
 constexpr size_t kNetworkSlots = 3;
-
-#define FUZZ_CHECK(condition)                                             \
-  do {                                                                    \
-    if (!(condition)) {                                                   \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, \
-                   #condition);                                           \
-      std::abort();                                                       \
-    }                                                                     \
-  } while (0)
 
 // Counts draws and feeds the model a cheap, varied sequence.
 struct CountingDraws {

@@ -35,6 +35,7 @@ public:
   SceneCanvas(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style,
               const wxString& name);
 
+private:
   // Sets the viewport to the whole client area once the window can take GL
   // calls; the projection is left alone, so a non-square canvas stretches.
   void OnSize(wxSizeEvent& event);
@@ -48,7 +49,6 @@ public:
   // Feeds every other mouse event to the drag rules.
   void OnMouse(wxMouseEvent& event);
 
-private:
   // Makes this canvas's context current; false, doing nothing, while there
   // is no context or the native window is not realised yet.
   bool MakeCurrent();

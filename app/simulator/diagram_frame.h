@@ -14,10 +14,10 @@ public:
   DiagramFrame(wxWindow* parent, const wxString& title, const wxPoint& pos, const wxSize& size,
                long style);
 
+private:
   // A wxID_EXIT menu command destroys the window (at the next idle time).
   void OnExit(wxCommandEvent& event);
 
-private:
   // The frame's only child, owned by the toolkit; kept, never read.
   [[maybe_unused]] SceneCanvas* canvas;
 

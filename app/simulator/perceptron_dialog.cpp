@@ -4,6 +4,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "app/common/modeless_dialog.h"
 #include "app/simulator/diagram_frame.h"
 #include "app/simulator/simulator_ids.h"
 
@@ -16,14 +17,10 @@ wxBEGIN_EVENT_TABLE(PerceptronDialog, wxDialog)
   EVT_BUTTON(ID_SetDesired, PerceptronDialog::OnSetDesired)
   EVT_BUTTON(ID_ShowDiag, PerceptronDialog::OnShowDiag)
   EVT_BUTTON(ID_PerceptronQuit, PerceptronDialog::OnQuit)
-  EVT_CLOSE(PerceptronDialog::OnClose)
 wxEND_EVENT_TABLE()
 
-// wxGTK gives every dialog GTK's centre-on-parent placement and skips the
-// position it was created with, and a Move() to that same position is
-// dropped as no change. So the base starts at the default position and the
-// dialog is then moved where asked: GTK honours a move made before the
-// window is first shown.
+// The base starts at the default position; ReadyModelessDialog moves the
+// panel where asked and gives its close requests wxID_CANCEL.
 //
 // Creation order is Tab order; it differs from the top-to-bottom order in
 // two places ("Set Desired" after "Run", the bias row before the squash
@@ -43,7 +40,7 @@ PerceptronDialog::PerceptronDialog(wxWindow* parent, int id, const wxString& tit
       squashValueText(Field(ID_SquashValue, 130)),
       biasValueLabel(Label("Bias Value", 150)),
       squashValueLabel(Label("Squash Value", 130)) {
-  Move(pos);
+  ReadyModelessDialog(*this, pos);
 }
 
 // Buttons are 17 high, less than the toolkit's default button height.
@@ -76,11 +73,3 @@ void PerceptronDialog::OnShowDiag(wxCommandEvent&) {
 }
 
 void PerceptronDialog::OnQuit(wxCommandEvent&) { Close(true); }
-
-// The toolkit's handling of a close request without a cancel button hides a
-// modeless dialog but, unlike EndModal, leaves its return code alone; the
-// panel is to end with wxID_CANCEL whichever way it is closed.
-void PerceptronDialog::OnClose(wxCloseEvent& event) {
-  SetReturnCode(wxID_CANCEL);
-  event.Skip();
-}

@@ -15,10 +15,12 @@ class wxTextCtrl;
 class PerceptronDialog : public wxDialog {
 public:
   // Creates the dialog at `pos` on the screen and its twelve controls, in
-  // the order the Tab key visits them; the caller shows it.
+  // the order the Tab key visits them; the caller shows it. Every close
+  // request hides it with return code wxID_CANCEL (ReadyModelessDialog).
   PerceptronDialog(wxWindow* parent, int id, const wxString& title, const wxPoint& pos,
                    const wxSize& size, long style);
 
+private:
   // The six commands that are present but do nothing.
   void OnNewInput(wxCommandEvent& event);
   void OnDeleteInput(wxCommandEvent& event);
@@ -30,11 +32,7 @@ public:
   void OnShowDiag(wxCommandEvent& event);
   // "Quit": closes the panel by force, which hides it.
   void OnQuit(wxCommandEvent& event);
-  // Any close request: records wxID_CANCEL, then lets the toolkit's dialog
-  // close handling hide the panel.
-  void OnClose(wxCloseEvent& event);
 
-private:
   wxButton* Button(int id, const wxString& label, int y);
   wxTextCtrl* Field(int id, int y);
   wxStaticText* Label(const wxString& text, int y);

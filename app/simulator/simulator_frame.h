@@ -12,6 +12,7 @@ public:
   // status bar; the caller shows it.
   SimulatorFrame(const wxString& title, const wxPoint& pos, const wxSize& size, long style);
 
+private:
   // "&Quit": closes the main window by force.
   void OnQuit(wxCommandEvent& event);
   // "&Perceptron": opens a new Perceptron Simulator panel.
@@ -19,7 +20,6 @@ public:
   // "&Multi Layer Perceptron": does nothing.
   void OnMultiLayerPerceptron(wxCommandEvent& event);
 
-private:
   wxDECLARE_EVENT_TABLE();
 };
 

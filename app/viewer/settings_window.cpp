@@ -4,27 +4,16 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "app/common/modeless_dialog.h"
 #include "scene/scene_state.h"
 
 namespace {
 
-// wxGTK gives every dialog GTK's centre-on-parent placement and skips the
-// position it was created with, and a later Move() to that same position is
-// dropped as no change. So the dialog starts at the default position and is
-// then moved: GTK honours a move made before the window is first shown.
-//
-// A close request (close box or system menu) with no cancel button only
-// hides a modeless dialog in wx 3.2 and leaves its return code alone; the
-// handler records wxID_CANCEL first, as closing a dialog always did, and
-// lets the toolkit's own close handling hide it.
+// The bare window, at (100, 100) on the screen, closing with wxID_CANCEL.
 wxDialog* NewSettingsDialog(wxWindow* parent) {
   auto* dialog = new wxDialog(parent, wxID_ANY, "Settings", wxDefaultPosition, wxSize(200, 300),
                               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, wxDialogNameStr);
-  dialog->Move(100, 100);
-  dialog->Bind(wxEVT_CLOSE_WINDOW, [dialog](wxCloseEvent& event) {
-    dialog->SetReturnCode(wxID_CANCEL);
-    event.Skip();
-  });
+  ReadyModelessDialog(*dialog, wxPoint(100, 100));
   return dialog;
 }
 

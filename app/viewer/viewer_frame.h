@@ -15,17 +15,17 @@ public:
   ViewerFrame(wxWindow* parent, const wxString& title, const wxPoint& pos, const wxSize& size,
               long style);
 
+  // The frame's scene canvas, a child window owned by the toolkit; null
+  // until start-up stores it, never read by the program afterwards.
+  SceneCanvas* canvas;
+
+private:
   // "&Close": destroys the frame, its canvas and every Settings window at
   // the next idle time, which ends the program.
   void OnExit(wxCommandEvent& event);
   // "&Settings": opens a new Settings window.
   void OnSettings(wxCommandEvent& event);
 
-  // The frame's scene canvas, a child window owned by the toolkit; null
-  // until start-up stores it, never read by the program afterwards.
-  SceneCanvas* canvas;
-
-private:
   wxDECLARE_EVENT_TABLE();
 };
 

@@ -43,13 +43,36 @@ RowPass::RowPass(const kernels::NetView& view, kernels::LayersKernel layersKerne
   sums.resize(widest);
 }
 
-double RowPass::Run(const float* inputs, const float* desired, Fault& fault) {
+double RowPass::Forward(const float* inputs, const float* desired, Fault& fault) {
   std::copy(inputs, inputs + net.inputCount, activations[0].begin());
   kernel(net, activations[0].data(), outputs.data());
   double squares = 0.0;
   OutputDeltas(desired, squares, fault);
+  return squares;
+}
+
+double RowPass::Run(const float* inputs, const float* desired, Fault& fault) {
+  const double squares = Forward(inputs, desired, fault);
   for (int32_t l = net.layerCount - 2; l >= 0; --l) HiddenDeltas(l, fault);
   return squares;
+}
+
+void RowPass::RunBlock(RowPass* const* rows, int count, const float* const* inputs,
+                       const float* const* desired, double* squares, Fault* faults) {
+  for (int r = 0; r < count; ++r) squares[r] = rows[r]->Forward(inputs[r], desired[r], faults[r]);
+  const kernels::NetView& net = rows[0]->net;
+  for (int32_t l = net.layerCount - 2; l >= 0; --l) {
+    const NeuronLayer& next = net.layers[l + 1];
+    for (int r = 0; r < count; ++r) {
+      std::fill(rows[r]->sums.begin(), rows[r]->sums.begin() + net.layers[l].neuronCount, 0.0f);
+    }
+    // Each weight row of the next layer is read once for the whole block.
+    for (int32_t k = 0; k < next.neuronCount; ++k) {
+      const float* w = next.neurons[k].weights.data();
+      for (int r = 0; r < count; ++r) rows[r]->AddNextLayerTerm(l, k, w);
+    }
+    for (int r = 0; r < count; ++r) rows[r]->DeltasFromSums(l, faults[r]);
+  }
 }
 
 void RowPass::OutputDeltas(const float* desired, double& squares, Fault& fault) {
@@ -67,19 +90,25 @@ void RowPass::OutputDeltas(const float* desired, double& squares, Fault& fault) 
   if (!fault.found && bad >= 0) fault = {true, last, bad, -1, "delta"};
 }
 
-// s_j = sum over the next layer's neurons k, ascending, of w_kj * delta_k;
-// the loop over j is the inner one, so each s_j adds its terms in k order.
-void RowPass::HiddenDeltas(int32_t l, Fault& fault) {
-  const NeuronLayer& next = net.layers[l + 1];
+// s_j = s_j + w_kj * delta_k for every neuron j of layer l: called for
+// k = 0, 1, ... in turn, so each s_j adds its terms in k order.
+void RowPass::AddNextLayerTerm(int32_t l, int32_t k, const float* __restrict w) {
   const int32_t n = net.layers[l].neuronCount;
   float* __restrict s = sums.data();
-  std::fill(s, s + n, 0.0f);
-  const float* nextDelta = deltas[l + 1].data();
-  for (int32_t k = 0; k < next.neuronCount; ++k) {
-    const float* __restrict w = next.neurons[k].weights.data();
-    const float d = nextDelta[k];
-    for (int32_t j = 0; j < n; ++j) s[j] = s[j] + w[j] * d;
-  }
+  const float d = deltas[l + 1][k];
+  for (int32_t j = 0; j < n; ++j) s[j] = s[j] + w[j] * d;
+}
+
+void RowPass::HiddenDeltas(int32_t l, Fault& fault) {
+  const NeuronLayer& next = net.layers[l + 1];
+  std::fill(sums.begin(), sums.begin() + net.layers[l].neuronCount, 0.0f);
+  for (int32_t k = 0; k < next.neuronCount; ++k) AddNextLayerTerm(l, k, next.neurons[k].weights.data());
+  DeltasFromSums(l, fault);
+}
+
+void RowPass::DeltasFromSums(int32_t l, Fault& fault) {
+  const int32_t n = net.layers[l].neuronCount;
+  const float* __restrict s = sums.data();
   const float* __restrict y = activations[l + 1].data();
   float* __restrict delta = deltas[l].data();
   for (int32_t j = 0; j < n; ++j) delta[j] = (y[j] * (1.0f - y[j])) * s[j];
@@ -123,8 +152,8 @@ void AddSlopes(const kernels::NetView& net, const WeightIndex& index, const RowP
   for (int32_t l = 0; l < net.layerCount; ++l) {
     const NeuronLayer& layer = net.layers[l];
     const int32_t weights = layer.inputsPerNeuron + 1;
-    const float* x[kSlopeBlockRows];
-    const float* delta[kSlopeBlockRows];
+    const float* x[RowPass::kBlockRows];
+    const float* delta[RowPass::kBlockRows];
     for (int r = 0; r < count; ++r) x[r] = rows[r]->InputsOf(l), delta[r] = rows[r]->DeltasOf(l);
     for (int32_t j = 0; j < layer.neuronCount; ++j) {
       float* const v = slopes + index.Of(l, j);

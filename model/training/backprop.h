@@ -48,13 +48,27 @@ public:
   // finite (errors first, then deltas from the last layer back).
   double Run(const float* inputs, const float* desired, Fault& fault);
 
+  // Run for rows[0 .. count) (count <= kBlockRows), each row in its own
+  // pass, the hidden layers' deltas of all of them computed in one sweep
+  // over each layer's weights: squares[r] and faults[r] are row r's.
+  static void RunBlock(RowPass* const* rows, int count, const float* const* inputs,
+                       const float* const* desired, double* squares, Fault* faults);
+
   // Layer i's inputs, in [0 .. its input count), and -1 after them.
   const float* InputsOf(int32_t layer) const { return activations[layer].data(); }
   const float* DeltasOf(int32_t layer) const { return deltas[layer].data(); }
 
+  // Rows that RunBlock and AddSlopes take at a time.
+  static constexpr int kBlockRows = 8;
+
 private:
+  // The forward pass and the output layer's deltas.
+  double Forward(const float* inputs, const float* desired, Fault& fault);
   void OutputDeltas(const float* desired, double& squares, Fault& fault);
+  // s_j of layer l from the next layer's weights and deltas, into sums.
+  void AddNextLayerTerm(int32_t l, int32_t k, const float* w);
   void HiddenDeltas(int32_t layer, Fault& fault);
+  void DeltasFromSums(int32_t layer, Fault& fault);
 
   kernels::NetView net;
   kernels::LayersKernel kernel;
@@ -72,13 +86,10 @@ void UpdateIncrementally(FeedForwardNet& net, const WeightIndex& index, const Ro
                          float rate, float momentum, float* previous, Fault& fault);
 
 // For every weight (in ExportWeights order), slopes = slopes + slope for
-// each of rows[0 .. count) in turn: the sums row by row, each slope loaded
-// and stored once for the whole block.
+// each of rows[0 .. count) in turn (count <= RowPass::kBlockRows): the
+// sums row by row, each slope loaded and stored once for the whole block.
 void AddSlopes(const kernels::NetView& net, const WeightIndex& index, const RowPass* const* rows,
                int count, float* slopes);
-
-// Rows whose slopes AddSlopes adds in one pass.
-inline constexpr int kSlopeBlockRows = 8;
 
 // Whether a float is NaN or infinite, from its bits.
 inline bool NonFinite(float v) {

@@ -50,32 +50,42 @@ private:
 class BlockPasses {
 public:
   BlockPasses(const kernels::NetView& view, kernels::LayersKernel kernel) {
-    for (auto& pass : passes) pass = std::make_unique<RowPass>(view, kernel);
-    for (int r = 0; r < kSlopeBlockRows; ++r) pointers[r] = passes[r].get();
+    for (int r = 0; r < RowPass::kBlockRows; ++r) {
+      passes[r] = std::make_unique<RowPass>(view, kernel);
+      pointers[r] = passes[r].get();
+    }
   }
-  RowPass& operator[](int r) { return *passes[r]; }
-  const RowPass* const* All() const { return pointers; }
+  RowPass* const* All() { return pointers; }
 
 private:
-  std::unique_ptr<RowPass> passes[kSlopeBlockRows];
-  const RowPass* pointers[kSlopeBlockRows];
+  std::unique_ptr<RowPass> passes[RowPass::kBlockRows];
+  RowPass* pointers[RowPass::kBlockRows];
 };
 
-// The squares and slopes of one chunk, each summed from zero row by row;
-// the slopes added a block of rows at a time.
+// The squares and slopes of one chunk, each summed from zero row by row,
+// a block of rows at a time.
 PassResult ChunkSlopes(BlockPasses& passes, const kernels::NetView& view, const WeightIndex& index,
                        const DataSet& data, const std::vector<std::size_t>& order,
                        int64_t chunk, std::vector<float>& slopes) {
   PassResult result;
   std::fill(slopes.begin(), slopes.end(), 0.0f);
   const std::size_t end = ChunkEnd(chunk, order.size());
-  for (std::size_t first = ChunkBegin(chunk); first < end; first += kSlopeBlockRows) {
-    const int count = static_cast<int>(std::min<std::size_t>(kSlopeBlockRows, end - first));
+  for (std::size_t first = ChunkBegin(chunk); first < end; first += RowPass::kBlockRows) {
+    const int count = static_cast<int>(std::min<std::size_t>(RowPass::kBlockRows, end - first));
+    const float* inputs[RowPass::kBlockRows];
+    const float* desired[RowPass::kBlockRows];
     for (int b = 0; b < count; ++b) {
-      const std::size_t r = order[first + b];
-      result.squares += passes[b].Run(data.InputsOf(r), data.OutputsOf(r), result.fault);
-      if (result.fault.found) {
-        result.faultRow = static_cast<int64_t>(r);
+      inputs[b] = data.InputsOf(order[first + b]);
+      desired[b] = data.OutputsOf(order[first + b]);
+    }
+    double squares[RowPass::kBlockRows];
+    Fault faults[RowPass::kBlockRows];
+    RowPass::RunBlock(passes.All(), count, inputs, desired, squares, faults);
+    for (int b = 0; b < count; ++b) {
+      result.squares += squares[b];
+      if (faults[b].found) {
+        result.fault = faults[b];
+        result.faultRow = static_cast<int64_t>(order[first + b]);
         return result;
       }
     }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <X11/Xlib.h>
+#include "x11_connection.h"
 #include <X11/Xutil.h>
 
 namespace gui_test {
@@ -54,45 +54,34 @@ uint8_t Channel(unsigned long pixel, unsigned long mask) {
   return static_cast<uint8_t>(((pixel & mask) >> shift) * 255 / max);
 }
 
-// XGetImage fails with an X error, fatal under Xlib's default handler, when
-// the window is not fully on the screen; such a read just comes back empty.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-XImage* GetImage(Display* display, Window window, int width, int height) {
-  XWindowAttributes attributes;
-  if (window == 0 || !XGetWindowAttributes(display, window, &attributes) ||
-      attributes.map_state != IsViewable) {
-    return nullptr;
-  }
-  XSync(display, False);
-  const auto previous = XSetErrorHandler(IgnoreXError);
-  XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
-  XSync(display, False);
-  XSetErrorHandler(previous);
-  return image;
-}
-
 }  // namespace
 
 Image ReadScreen(const wxGLCanvas& canvas) {
   const wxSize size = canvas.GetClientSize();
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return Image();
+  const Window window = canvas.GetXWindow();
   Image image;
-  XImage* x = GetImage(display, canvas.GetXWindow(), size.x, size.y);
-  if (x != nullptr) {
+  // XGetImage fails with an X error when the window is not viewable or not
+  // fully on the screen; such a read just comes back empty.
+  Trapped([&](Display* d) {
+    XWindowAttributes attributes;
+    if (window == None || !XGetWindowAttributes(d, window, &attributes) ||
+        attributes.map_state != IsViewable) {
+      return;
+    }
+    XImage* x = XGetImage(d, window, 0, 0, size.x, size.y, AllPlanes, ZPixmap);
+    if (x == nullptr) return;
     image = Image(size.x, size.y);
     for (int row = 0; row < size.y; ++row) {
       for (int col = 0; col < size.x; ++col) {
         const unsigned long p = XGetPixel(x, col, row);
+        const Rgb colour{Channel(p, x->red_mask), Channel(p, x->green_mask),
+                         Channel(p, x->blue_mask)};
         // X rows run downwards, GL rows upwards.
-        image.Set(col, size.y - 1 - row,
-                  Rgb{Channel(p, x->red_mask), Channel(p, x->green_mask), Channel(p, x->blue_mask)});
+        image.Set(col, size.y - 1 - row, colour);
       }
     }
     XDestroyImage(x);
-  }
-  XCloseDisplay(display);
+  });
   return image;
 }
 

@@ -26,14 +26,17 @@ TEST(AssertHandler, FailsTheCurrentTest) {
   EXPECT_NONFATAL_FAILURE(wxFAIL_MSG("deliberate"), "deliberate");
 }
 
-// A frame titled uniquely, so the X lookups cannot find another test's.
+// Frames titled uniquely, so the X lookups cannot find another test's.
 class XWindowsTest : public ::testing::Test {
 protected:
   void TearDown() override {
-    if (frame) frame->Destroy();
+    for (auto& f : {frame, other}) {
+      if (f) f->Destroy();
+    }
     gui_test::ProcessIdle();
   }
   wxWeakRef<wxFrame> frame;
+  wxWeakRef<wxFrame> other;
 };
 
 TEST_F(XWindowsTest, FindsAFrameWhereItWasPlaced) {
@@ -49,9 +52,51 @@ TEST_F(XWindowsTest, HiddenWindowsAreNotMapped) {
   frame = new wxFrame(nullptr, wxID_ANY, "support hidden", wxPoint(10, 10), wxSize(100, 100));
   frame->Show();
   ASSERT_TRUE(WaitUntil([] { return gui_test::CountMappedWindows("support hidden") == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return gui_test::IsMapped(*frame); }));
+  EXPECT_FALSE(gui_test::IsWithdrawn(*frame));
   frame->Hide();
   EXPECT_TRUE(WaitUntil([] { return gui_test::CountMappedWindows("support hidden") == 0; }));
   EXPECT_FALSE(gui_test::ScreenRectOf("support hidden").has_value());
+  EXPECT_TRUE(WaitUntil([&] { return gui_test::IsWithdrawn(*frame); }));
+  EXPECT_FALSE(gui_test::IsMapped(*frame));
+  EXPECT_FALSE(gui_test::ScreenRectOf(*frame).has_value());
+  EXPECT_EQ(gui_test::StackingLevelOf(*frame), -1);
+}
+
+// Bare Xvfb stacks a newer window above an older one until something
+// raises the older.
+TEST_F(XWindowsTest, TheWindowOnTopIsTheNewerUntilTheOlderIsActivated) {
+  frame = new wxFrame(nullptr, wxID_ANY, "support older", wxPoint(300, 300), wxSize(200, 200));
+  other = new wxFrame(nullptr, wxID_ANY, "support newer", wxPoint(400, 400), wxSize(200, 200));
+  frame->Show();
+  other->Show();
+  ASSERT_TRUE(WaitUntil([&] { return gui_test::IsMapped(*frame) && gui_test::IsMapped(*other); }));
+  const wxPoint overlap(450, 450);
+  EXPECT_EQ(gui_test::TopLevelAt(overlap), other.get());
+  EXPECT_EQ(gui_test::TopLevelAt(wxPoint(310, 310)), frame.get());
+  EXPECT_EQ(gui_test::TopLevelAt(wxPoint(1270, 1015)), nullptr) << "no window there";
+  EXPECT_LT(gui_test::StackingLevelOf(*frame), gui_test::StackingLevelOf(*other));
+
+  ASSERT_TRUE(gui_test::Activate(*frame));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return gui_test::TopLevelAt(overlap) == frame.get() && frame->IsActive(); }));
+  EXPECT_GT(gui_test::StackingLevelOf(*frame), gui_test::StackingLevelOf(*other));
+}
+
+TEST_F(XWindowsTest, ReadsTheSizeLimitsAndResizesFromOutside) {
+  frame = new wxFrame(nullptr, wxID_ANY, "support resize", wxPoint(10, 10), wxSize(300, 200));
+  frame->SetSizeHints(wxSize(120, 90), wxSize(400, 300));
+  frame->Show();
+  ASSERT_TRUE(WaitUntil([&] { return gui_test::IsMapped(*frame); }));
+  const auto limits = gui_test::SizeLimitsOf(*frame);
+  ASSERT_TRUE(limits.has_value());
+  EXPECT_EQ(limits->min, wxSize(120, 90));
+  EXPECT_EQ(limits->max, wxSize(400, 300));
+
+  ASSERT_TRUE(gui_test::ResizeFromOutside(*frame, wxSize(250, 150)));
+  EXPECT_TRUE(WaitUntil([&] { return frame->GetSize() == wxSize(250, 150); }))
+      << "the toolkit has " << frame->GetSize().x << "x" << frame->GetSize().y;
+  EXPECT_EQ(gui_test::ScreenRectOf(*frame), wxRect(10, 10, 250, 150));
 }
 
 TEST_F(XWindowsTest, CloseRequestReachesTheToolkitLikeTheCloseBox) {

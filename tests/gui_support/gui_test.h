@@ -11,7 +11,11 @@
 #include <optional>
 #include <vector>
 
+#include <wx/event.h>
+#include <wx/gdicmn.h>
 #include <wx/toplevel.h>
+
+class wxFrame;
 
 namespace gui_test {
 
@@ -34,6 +38,19 @@ void ProcessIdle();
 // top-level window is left, but for at most `timeout`. Returns the loop's
 // status, or nothing when the timeout had to end it.
 std::optional<int> RunMainLoop(milliseconds timeout);
+
+// --- Synthetic events: each goes through the target's event handlers as
+// the toolkit sends a real one (ProcessWindowEvent).
+
+// Buttons held during a synthetic mouse event, or'ed together.
+enum HeldButtons : int { kNoButton = 0, kLeftHeld = 1, kMiddleHeld = 2, kRightHeld = 4 };
+
+// A mouse event of `type` at client position `at` with the `held` buttons
+// down; a wheel event turns one notch away from the user.
+void SendMouse(wxWindow& target, wxEventType type, wxPoint at, int held);
+
+// The command that choosing the item `id` of the frame's menu bar sends.
+void SendMenuCommand(wxFrame& frame, int id);
 
 // Every top-level window of class T that exists, in creation order.
 template <class T>

@@ -1,6 +1,7 @@
 #ifndef TALVO_TESTS_SCENE_SCENE_FIXTURE_H
 #define TALVO_TESTS_SCENE_SCENE_FIXTURE_H
 
+#include <array>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,18 @@ protected:
     return made;
   }
 
+  // A right-button drag of 100 px to the right on `which`: the spin is then
+  // 1 degree, by which every paint turns the view further.
+  static void StartSpin(TestCanvas* which) {
+    gui_test::SendMouse(*which, wxEVT_RIGHT_DOWN, wxPoint(0, 0), gui_test::kRightHeld);
+    gui_test::SendMouse(*which, wxEVT_MOTION, wxPoint(100, 0), gui_test::kRightHeld);
+  }
+
+  // Letting go of the right button: the spin stops, the turn reached stays.
+  static void StopSpin(TestCanvas* which) {
+    gui_test::SendMouse(*which, wxEVT_RIGHT_UP, wxPoint(100, 0), gui_test::kNoButton);
+  }
+
   // Asks for a repaint and waits until a new frame is finished.
   static bool Repaint(TestCanvas* which) {
     const int before = which->frames;
@@ -56,6 +69,36 @@ protected:
   wxWeakRef<wxFrame> otherFrame;
   TestCanvas* canvas = nullptr;
 };
+
+// The projection matrix, column-major, that the one-time set-up leaves,
+// glFrustum(-1, 1, -1, 1, 1, 100) onto identity, times the turn about y by
+// `turnDegrees` that paints add with a spin. The frustum F has the diagonal
+// 2n/(r-l) = 1, 2n/(t-b) = 1, -(f+n)/(f-n) = -101/99, with -1 in row 4 and
+// -2fn/(f-n) = -200/99 in column 4 (indices 11 and 14); column j of F * Ry
+// is F applied to column j of Ry, whose columns are (c 0 -s 0), (0 1 0 0),
+// (s 0 c 0), (0 0 0 1).
+inline std::array<double, 16> Projection(double turnDegrees = 0.0) {
+  const double a = turnDegrees * M_PI / 180.0;
+  const double c = std::cos(a);
+  const double s = std::sin(a);
+  const double k = -101.0 / 99;
+  const double d = -200.0 / 99;
+  return {c, 0, -s * k, s, 0, 1, 0, 0, s, 0, c * k, -c, 0, 0, d, 0};
+}
+
+// The canvas's last projection is Projection(turnDegrees): to the float
+// without a turn, within the rounding of every paint's rotation with one.
+inline void ExpectProjection(const TestCanvas& canvas, double turnDegrees = 0.0) {
+  const auto expected = Projection(turnDegrees);
+  for (int i = 0; i < 16; ++i) {
+    if (turnDegrees == 0.0) {
+      EXPECT_FLOAT_EQ(canvas.lastView.projection[i], static_cast<float>(expected[i]))
+          << "element " << i;
+    } else {
+      EXPECT_NEAR(canvas.lastView.projection[i], expected[i], 1e-5) << "element " << i;
+    }
+  }
+}
 
 // Where a point given in eye coordinates lands in a width x height
 // viewport, for the scene's projection glFrustum(-1, 1, -1, 1, 1, 100)

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <tuple>
 #include <vector>
 
 #include "scene_fixture.h"
@@ -97,12 +96,7 @@ TEST_F(SceneRender, FirstPaintDrawsSixLitSpheresAndTheLineOnBlack) {
 
 TEST_F(SceneRender, OneTimeSetUpLeavesTheDocumentedState) {
   const gui_test::GLView& v = canvas->lastView;
-  // glFrustum(-1, 1, -1, 1, 1, 100) onto identity: diagonal 2n/(r-l) = 1,
-  // 2n/(t-b) = 1, -(f+n)/(f-n) = -101/99, with -1 in row 4 and
-  // -2fn/(f-n) = -200/99 in column 4 (column-major indices 11 and 14).
-  const std::array<float, 16> frustum = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -101.0f / 99, -1,
-                                         0, 0, -200.0f / 99, 0};
-  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(v.projection[i], frustum[i]) << "element " << i;
+  ExpectProjection(*canvas);
   // After the paint's pop only InitGL's translation (0, 0, -4) is left.
   const std::array<float, 16> translate = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -4, 1};
   for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(v.modelview[i], translate[i]) << "element " << i;
@@ -127,14 +121,8 @@ TEST_F(SceneRender, ThePaintedFrameIsWhatTheScreenShows) {
 TEST_F(SceneRender, ADragPansTheSpheresWithThePointer) {
   // 20 px right and 20 px down: pan (1, -1), i.e. 0.1 of the half width
   // at 10 units: 20 px right and 20 px down on the screen.
-  for (const auto& [type, x, y] : {std::tuple{wxEVT_LEFT_DOWN, 100, 100},
-                                   std::tuple{wxEVT_MOTION, 120, 120}}) {
-    wxMouseEvent event(type);
-    event.SetEventObject(canvas);
-    event.SetPosition(wxPoint(x, y));
-    event.SetLeftDown(true);
-    canvas->ProcessWindowEvent(event);
-  }
+  gui_test::SendMouse(*canvas, wxEVT_LEFT_DOWN, wxPoint(100, 100), gui_test::kLeftHeld);
+  gui_test::SendMouse(*canvas, wxEVT_MOTION, wxPoint(120, 120), gui_test::kLeftHeld);
   const int before = canvas->frames;
   ASSERT_TRUE(gui_test::WaitUntil([&] { return canvas->frames > before; }));
   ASSERT_EQ(sceneState.panX, 1.0f);
@@ -190,28 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 using Spin = SceneFixture;
 
-// The turn about y through the eye, as the projection matrix carries it:
-// frustum times rotation by `degrees`.
-std::array<double, 16> TurnedFrustum(double degrees) {
-  const double a = degrees * M_PI / 180.0;
-  const double c = std::cos(a);
-  const double s = std::sin(a);
-  const double k = -101.0 / 99;
-  const double d = -200.0 / 99;
-  // Column-major F * Ry: column j of the product is F applied to column j
-  // of Ry; Ry's columns are (c 0 -s 0), (0 1 0 0), (s 0 c 0), (0 0 0 1).
-  return {c, 0, -s * k, s, 0, 1, 0, 0, s, 0, c * k, -c, 0, 0, d, 0};
-}
-
 TEST_F(Spin, EveryPaintTurnsFurtherAndTheTurnStaysAfterRelease) {
-  for (const auto& [type, x, held] : {std::tuple{wxEVT_RIGHT_DOWN, 0, true},
-                                      std::tuple{wxEVT_MOTION, 100, true}}) {
-    wxMouseEvent event(type);
-    event.SetEventObject(canvas);
-    event.SetPosition(wxPoint(x, 0));
-    event.SetRightDown(held);
-    canvas->ProcessWindowEvent(event);
-  }
+  StartSpin(canvas);
   ASSERT_EQ(sceneState.spinAngle, 1.0f);
   const int start = canvas->frames;
   ASSERT_TRUE(Repaint(canvas));
@@ -219,17 +187,11 @@ TEST_F(Spin, EveryPaintTurnsFurtherAndTheTurnStaysAfterRelease) {
   const int turned = canvas->frames - start;  // paints with spin 1 degree
   ASSERT_GE(turned, 2);
 
-  wxMouseEvent release(wxEVT_RIGHT_UP);
-  release.SetEventObject(canvas);
-  release.SetPosition(wxPoint(100, 0));
-  canvas->ProcessWindowEvent(release);
+  StopSpin(canvas);
   ASSERT_EQ(sceneState.spinAngle, 0.0f);
   ASSERT_TRUE(Repaint(canvas));
 
-  const auto expected = TurnedFrustum(turned);
-  for (int i = 0; i < 16; ++i) {
-    EXPECT_NEAR(canvas->lastView.projection[i], expected[i], 1e-5) << "element " << i;
-  }
+  ExpectProjection(*canvas, turned);
   // Sphere 3 at (2, 0) seen turned by `turned` degrees.
   const WindowPoint p = ProjectModel(2, 0, 0, sceneState, kSide, kSide, turned);
   EXPECT_GT(canvas->lastFrame.At(int(p.x), int(p.y)).Max(), kLitSphere);

@@ -1,8 +1,6 @@
 // Two canvases in one process share the navigation state but nothing of
 // OpenGL: each has its own context, its own one-time set-up and its own
 // accumulated turn.
-#include <array>
-
 #include "scene_fixture.h"
 
 namespace {
@@ -14,40 +12,22 @@ protected:
     second = OpenCanvas(wxPoint(kSide + 20, 0), &otherFrame);
   }
 
-  // Sends a drag step to `target`.
-  static void Mouse(TestCanvas* target, wxEventType type, int x, int y, bool left, bool right) {
-    wxMouseEvent event(type);
-    event.SetEventObject(target);
-    event.SetPosition(wxPoint(x, y));
-    event.SetLeftDown(left);
-    event.SetRightDown(right);
-    target->ProcessWindowEvent(event);
-  }
-
   TestCanvas* second = nullptr;
 };
-
-// glFrustum(-1, 1, -1, 1, 1, 100) in column-major order.
-const std::array<float, 16> kFrustum = {1, 0, 0, 0, 0, 1,           0, 0,
-                                        0, 0, -101.0f / 99, -1, 0, 0, -200.0f / 99, 0};
-
-void ExpectProjection(const TestCanvas* c, const std::array<float, 16>& expected) {
-  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(c->lastView.projection[i], expected[i]) << i;
-}
 
 TEST_F(TwoCanvases, EachRunsItsOwnSetUp) {
   // Had the second canvas shared the first one's set-up flag, it would have
   // skipped InitGL and kept an identity projection and model-view.
-  ExpectProjection(canvas, kFrustum);
-  ExpectProjection(second, kFrustum);
+  ExpectProjection(*canvas);
+  ExpectProjection(*second);
   EXPECT_FLOAT_EQ(second->lastView.modelview[14], -4.0f);
   EXPECT_TRUE(second->lastView.lighting);
 }
 
 TEST_F(TwoCanvases, ADragInOneMovesTheSceneInTheOtherAtItsNextPaint) {
-  Mouse(canvas, wxEVT_LEFT_DOWN, 0, 0, true, false);
-  Mouse(canvas, wxEVT_MOTION, 20, 20, true, false);
-  Mouse(canvas, wxEVT_LEFT_UP, 20, 20, false, false);
+  gui_test::SendMouse(*canvas, wxEVT_LEFT_DOWN, wxPoint(0, 0), gui_test::kLeftHeld);
+  gui_test::SendMouse(*canvas, wxEVT_MOTION, wxPoint(20, 20), gui_test::kLeftHeld);
+  gui_test::SendMouse(*canvas, wxEVT_LEFT_UP, wxPoint(20, 20), gui_test::kNoButton);
   ASSERT_EQ(sceneState.panX, 1.0f);
   // The second canvas has not repainted yet: its frame is the old view.
   // Sphere 2's centre was at (160, 200) and is now at (180, 180).
@@ -58,20 +38,19 @@ TEST_F(TwoCanvases, ADragInOneMovesTheSceneInTheOtherAtItsNextPaint) {
 }
 
 TEST_F(TwoCanvases, EachKeepsItsOwnTurn) {
-  Mouse(canvas, wxEVT_RIGHT_DOWN, 0, 0, false, true);
-  Mouse(canvas, wxEVT_MOTION, 100, 0, false, true);  // spin 1 degree per paint
+  StartSpin(canvas);
   ASSERT_EQ(sceneState.spinAngle, 1.0f);
   const int start = canvas->frames;
   ASSERT_TRUE(Repaint(canvas));
   const int turned = canvas->frames - start;
-  Mouse(canvas, wxEVT_RIGHT_UP, 100, 0, false, false);
+  StopSpin(canvas);
   ASSERT_EQ(sceneState.spinAngle, 0.0f);
   ASSERT_TRUE(Repaint(second));
   ASSERT_TRUE(Repaint(canvas));
-  // The first turned by `turned` degrees (sin of 1 degree = 0.01745 in
-  // element 3); the second, painted only with spin 0, not at all.
-  EXPECT_NEAR(canvas->lastView.projection[3], std::sin(turned * M_PI / 180), 1e-5);
-  ExpectProjection(second, kFrustum);
+  // The first turned by `turned` degrees; the second, painted only with
+  // spin 0, not at all.
+  ExpectProjection(*canvas, turned);
+  ExpectProjection(*second);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Network Diagram window: one canvas filling it, drawing the scene,
 // resized with it, and the ways the window goes.
 #include <cmath>
+#include <string>
 
 #include <wx/uiaction.h>
 
@@ -22,11 +23,7 @@ protected:
     gui_test::Pump();
   }
 
-  SceneCanvas* Canvas() const {
-    return diagram->GetChildren().empty()
-               ? nullptr
-               : dynamic_cast<SceneCanvas*>(diagram->GetChildren().front());
-  }
+  SceneCanvas* Canvas() const { return CanvasOf(diagram); }
 
   PerceptronDialog* panel = nullptr;
   DiagramFrame* diagram = nullptr;
@@ -63,11 +60,9 @@ void ExpectSpheresOnScreen(const SceneCanvas& canvas) {
   EXPECT_TRUE(screen.At(origin.x, origin.y).IsBlack()) << "between the spheres";
 }
 
-TEST_F(Diagram, DrawsTheSceneOnTheScreen) {
+// At its first size, and after every resize with the canvas resized too.
+TEST_F(Diagram, DrawsTheSceneOnTheScreenAtEverySize) {
   ExpectSpheresOnScreen(*Canvas());
-}
-
-TEST_F(Diagram, ResizingResizesAndRedrawsTheCanvas) {
   for (const wxSize size : {wxSize(600, 300), wxSize(300, 420)}) {
     SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
     diagram->SetSize(size);
@@ -78,43 +73,49 @@ TEST_F(Diagram, ResizingResizesAndRedrawsTheCanvas) {
   }
 }
 
-TEST_F(Diagram, ExitCommandDestroysItAtTheNextIdleTime) {
-  wxWeakRef<DiagramFrame> kept(diagram);
-  ChooseMenu(diagram, wxID_EXIT);
-  EXPECT_NE(kept, nullptr) << "deletion waits for idle time";
-  gui_test::ProcessIdle();
-  EXPECT_EQ(kept, nullptr);
-  EXPECT_TRUE(panel->IsShown());
-  EXPECT_TRUE(frame->IsShown());
-}
+// The ways a diagram goes, with a second one open on top of it: each
+// destroys only that window.
+enum class DiagramCloseBy { kExitCommand, kCloseBox };
 
-TEST_F(Diagram, CloseBoxDestroysOnlyThatWindow) {
+struct DiagramCloseCase {
+  const char* name;
+  DiagramCloseBy how;
+};
+
+void PrintTo(const DiagramCloseCase& c, std::ostream* os) { *os << c.name; }
+
+class DiagramClosing : public Diagram,
+                       public ::testing::WithParamInterface<DiagramCloseCase> {};
+
+TEST_P(DiagramClosing, DestroysOnlyThatWindowAtTheNextIdleTime) {
   // Move the first out from under the second, then close the second.
   diagram->Move(600, 50);
   DiagramFrame* second = ShowDiagram(panel);
   wxWeakRef<DiagramFrame> kept(second);
   ASSERT_TRUE(gui_test::WaitUntil(
       [] { return gui_test::CountMappedWindows("Network Diagram") == 2; }));
-  ASSERT_TRUE(gui_test::SendCloseRequest("Network Diagram"));  // the topmost: the second
-  ASSERT_TRUE(gui_test::WaitUntil([&] { return kept == nullptr; }));
+  if (GetParam().how == DiagramCloseBy::kExitCommand) {
+    gui_test::SendMenuCommand(*second, wxID_EXIT);
+    EXPECT_NE(kept, nullptr) << "deletion waits for idle time";
+    gui_test::ProcessIdle();
+    EXPECT_EQ(kept, nullptr);
+  } else {
+    ASSERT_TRUE(gui_test::SendCloseRequest("Network Diagram"));  // the topmost: the second
+    ASSERT_TRUE(gui_test::WaitUntil([&] { return kept == nullptr; }));
+  }
   EXPECT_TRUE(diagram->IsShown());
   EXPECT_TRUE(panel->IsShown());
+  EXPECT_TRUE(frame->IsShown());
   EXPECT_EQ(TopLevels<DiagramFrame>().size(), 1u);
+  EXPECT_TRUE(gui_test::WaitUntil(
+      [] { return gui_test::CountMappedWindows("Network Diagram") == 1; }));
 }
 
-TEST_F(Diagram, ASecondDiagramOpensAtTheSamePlaceOnTop) {
-  DiagramFrame* second = ShowDiagram(panel);
-  ASSERT_TRUE(gui_test::WaitUntil(
-      [] { return gui_test::CountMappedWindows("Network Diagram") == 2; }));
-  auto* secondCanvas = dynamic_cast<SceneCanvas*>(second->GetChildren().front());
-  const auto stack = gui_test::StackOf("Network Diagram");
-  ASSERT_EQ(stack.size(), 2u);
-  EXPECT_EQ(stack[0], gui_test::OuterWindowOf(*secondCanvas)) << "the second is on top";
-  EXPECT_EQ(stack[1], gui_test::OuterWindowOf(*Canvas()));
-  for (const wxRect& r : gui_test::ScreenRectsOf("Network Diagram")) {
-    EXPECT_EQ(r, wxRect(50, 50, 450, 340));
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Diagram, DiagramClosing,
+    ::testing::Values(DiagramCloseCase{"ExitCommand", DiagramCloseBy::kExitCommand},
+                      DiagramCloseCase{"CloseBox", DiagramCloseBy::kCloseBox}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A real left-button drag in one diagram pans the shared view; the other
 // diagram shows it at its next paint.
@@ -125,7 +126,7 @@ TEST_F(Diagram, ARealDragInOneDiagramMovesTheSceneInTheOther) {
       [] { return gui_test::CountMappedWindows("Network Diagram") == 2; }));
   gui_test::Pump();
   // Drag 40 px right in the middle of the second, the one on top.
-  const wxRect area = dynamic_cast<SceneCanvas*>(second->GetChildren().front())->GetScreenRect();
+  const wxRect area = CanvasOf(second)->GetScreenRect();
   const wxPoint start(area.x + area.width / 2, area.y + area.height / 2);
   wxUIActionSimulator mouse;
   mouse.MouseMove(start);

@@ -175,11 +175,16 @@ INSTANTIATE_TEST_SUITE_P(Panel, InactiveButton,
                                            ButtonCase{"Run", ID_Run}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each at the same place, the newer on top.
 TEST_F(Panel, ShowDiagOpensANewDiagramEachTimeAt50x50) {
   DiagramFrame* first = ShowDiagram(panel);
   DiagramFrame* second = ShowDiagram(panel);
   ASSERT_TRUE(gui_test::WaitUntil(
       [] { return gui_test::CountMappedWindows("Network Diagram") == 2; }));
+  const auto stack = gui_test::StackOf("Network Diagram");
+  ASSERT_EQ(stack.size(), 2u);
+  EXPECT_EQ(stack[0], gui_test::OuterWindowOf(*CanvasOf(second))) << "the second is on top";
+  EXPECT_EQ(stack[1], gui_test::OuterWindowOf(*CanvasOf(first)));
   for (DiagramFrame* d : {first, second}) {
     EXPECT_EQ(d->GetParent(), panel) << "a child of the panel that opened it";
     EXPECT_EQ(d->GetTitle(), "Network Diagram");

@@ -13,16 +13,16 @@
 #include "app/simulator/simulator_frame.h"
 #include "app/simulator/simulator_ids.h"
 #include "gui_test.h"
-#include "scene/scene_state.h"
+#include "scene/scene_canvas.h"
 #include "x11_windows.h"
 
 using gui_test::TopLevels;
 
-// Sends a menu command to a frame, as choosing the item does.
-inline void ChooseMenu(wxFrame* frame, int id) {
-  wxCommandEvent event(wxEVT_MENU, id);
-  event.SetEventObject(frame);
-  frame->ProcessWindowEvent(event);
+// The diagram's canvas, its first child; null when it has none.
+inline SceneCanvas* CanvasOf(const DiagramFrame* diagram) {
+  return diagram->GetChildren().empty()
+             ? nullptr
+             : dynamic_cast<SceneCanvas*>(diagram->GetChildren().front());
 }
 
 // Sends a click from the button with `id` in `window`, as pressing it does;
@@ -58,7 +58,7 @@ protected:
   // Chooses "&New" > "&Perceptron" and returns the new panel.
   PerceptronDialog* OpenPanel() {
     const size_t before = TopLevels<PerceptronDialog>().size();
-    ChooseMenu(frame.get(), ID_Perceptron);
+    gui_test::SendMenuCommand(*frame, ID_Perceptron);
     const auto panels = TopLevels<PerceptronDialog>();
     EXPECT_EQ(panels.size(), before + 1);
     return panels.empty() ? nullptr : panels.back();

@@ -72,7 +72,7 @@ TEST_F(MainWindow, StatusBarWelcomesInItsFirstOfTwoFields) {
 TEST_F(MainWindow, MultiLayerPerceptronDoesNothing) {
   OpenPanel();
   const size_t windows = wxTopLevelWindows.size();
-  ChooseMenu(frame.get(), ID_MultiLayerPerceptron);
+  gui_test::SendMenuCommand(*frame, ID_MultiLayerPerceptron);
   gui_test::Pump();
   EXPECT_EQ(wxTopLevelWindows.size(), windows);
   EXPECT_TRUE(frame->IsShown());
@@ -120,7 +120,7 @@ TEST_P(Quitting, DestroysEveryWindowAtTheNextIdleTime) {
     ASSERT_TRUE(gui_test::SendCloseRequest("Talvo Simulator"));
     ASSERT_TRUE(gui_test::WaitUntil([&] { return frame == nullptr; }));
   } else {
-    ChooseMenu(frame.get(), ID_Quit);
+    gui_test::SendMenuCommand(*frame, ID_Quit);
     EXPECT_NE(frame, nullptr) << "deletion waits for idle time";
     gui_test::ProcessIdle();
     EXPECT_EQ(frame, nullptr);
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
 // "&Quit" brings about even with panels and diagrams open.
 TEST_F(MainWindow, QuitEndsTheEventLoop) {
   ShowDiagram(OpenPanel());
-  wxTheApp->CallAfter([this] { ChooseMenu(frame.get(), ID_Quit); });
+  wxTheApp->CallAfter([this] { gui_test::SendMenuCommand(*frame, ID_Quit); });
   EXPECT_TRUE(gui_test::RunMainLoop(std::chrono::seconds(10)).has_value());
   EXPECT_EQ(frame, nullptr);
   EXPECT_TRUE(wxTopLevelWindows.empty());

@@ -24,7 +24,6 @@
 #include "gui_test.h"
 #include "scene/scene_canvas.h"
 #include "soak_run.h"
-#include "x11_desktop.h"
 #include "x11_windows.h"
 
 namespace {
@@ -33,14 +32,6 @@ using soak::Expect;
 using soak::Hands;
 using soak::TopLevels;
 using std::chrono::milliseconds;
-
-std::vector<PerceptronDialog*> ShownPanels() {
-  std::vector<PerceptronDialog*> shown;
-  for (auto* panel : TopLevels<PerceptronDialog>()) {
-    if (panel->IsShown()) shown.push_back(panel);
-  }
-  return shown;
-}
 
 // The panel's eight buttons, with their labels.
 struct PanelButton {
@@ -60,113 +51,82 @@ const soak::MenuPlaces kFileMenu{{300, 12}, {18, 12}, {30, 36}};
 const soak::MenuPlaces kNewMenu{{300, 12}, {61, 12}, {80, 36}};
 constexpr int kMenuItemHeight = 24;
 
-// More windows would only make every lookup slower: enough panels and
-// diagrams exist by then, and the soak keeps using and closing them.
-constexpr int kPlentyOfPanels = 120;
+// More diagrams would only make every lookup slower; the soak keeps using
+// and closing those there are.
 constexpr int kMostDiagrams = 5;
 
 class SimulatorSoak : public soak::SoakRun {
 public:
-  using SoakRun::SoakRun;
+  explicit SimulatorSoak(const soak::Settings& settings)
+      : SoakRun(settings, "quit", "\"&Quit\"") {}
 
+private:
   // Opens the main window as SimulatorApp::OnInit does.
-  void Start() override {
+  wxFrame* Open() override {
     frame = new SimulatorFrame("Talvo Simulator", wxPoint(0, 0), wxSize(450, 45),
                                wxDEFAULT_FRAME_STYLE);
     frame->Show(true);
     wxTheApp->SetTopWindow(frame);
-    ASSERT_TRUE(Expect([&] { return soak::IsMapped(*frame); }, "the main window shows"));
-    StartDriving();
+    return frame;
   }
 
-  // "&File" > "&Quit", by one of the three ways a user has, then the
-  // program's event loop must end by itself, with every window gone.
-  void Quit() override {
-    std::vector<wxWeakRef<wxWindow>> all;
-    for (wxWindow* w : wxTopLevelWindows) all.emplace_back(w);
-    static const char* const kWays[] = {"quit (event)", "quit (keys)", "quit (mouse)"};
-    Begin(kWays[quitWay]);
-    if (!ChooseMenuItem(frame.get(), quitWay, ID_Quit, 'f', 'q', kFileMenu, true)) return;
-    RunEventLoopToItsEnd("\"&Quit\"", all);
+  wxFrame* MainWindow() const override { return frame; }
+
+  // "&File" > "&Quit".
+  bool ChooseQuit(int way) override {
+    return ChooseMenuItem(frame.get(), way, ID_Quit, 'f', 'q', kFileMenu, true);
   }
 
-  // Closes whatever is left after a failed run.
-  void TearDown() override {
-    if (hands) hands->ReleaseAll();
-    if (frame) frame->Destroy();
-    gui_test::ProcessIdle();
-  }
-
-private:
   // --- choosing ---------------------------------------------------------
 
-  void RandomAction() override {
-    const int panels = static_cast<int>(TopLevels<PerceptronDialog>().size());
-    const int open = panels < kPlentyOfPanels ? 10 : 2;
+  std::vector<soak::Action> ActionTable() override {
+    const int open = soak::OpenWeight(TopLevels<PerceptronDialog>().size());
     const int onPanel = expected.panelsShown > 0 ? 1 : 0;
     const int onDiagram = expected.diagrams > 0 ? 1 : 0;
     // The cheap synthetic actions weigh most, so that each run makes
     // thousands; the real mouse and keyboard take most of the time.
-    const std::vector<int> weights = {
-        open,            // 0 "&Perceptron", synthetic
-        2,               // 1 "&Perceptron" by keyboard
-        2,               // 2 "&Perceptron" by mouse
-        10,              // 3 "&Multi Layer Perceptron", synthetic
-        2,               // 4 ... by keyboard
-        2,               // 5 ... by mouse
-        30 * onPanel,    // 6 panel button, synthetic
-        5 * onPanel,     // 7 panel button by mouse
-        2 * onPanel,     // 8 panel button by keyboard (Tab, space)
-        3 * onPanel,     // 9 typing into a field
-        4 * onPanel,     // 10 panel close box
-        3 * onDiagram,   // 11 diagram close box
-        2 * onDiagram,   // 12 wxID_EXIT command to a diagram
-        10 * onDiagram,  // 13 real drag
-        1 * onDiagram,   // 14 real drag, closing the diagram mid-way
-        30 * onDiagram,  // 15 synthetic mouse burst
-        3 * onDiagram,   // 16 resize from outside
-        2 * onDiagram,   // 17 resize by the toolkit
-        3 * onDiagram,   // 18 entering and leaving
-        2,               // 19 main window taller or shorter
-        2,               // 20 a menu opened and dismissed
-        2 * onDiagram,   // 21 keys on a canvas
+    return {
+        {"Perceptron (event)", open, [this] { Perceptron(0); }},
+        {"Perceptron (keys)", 2, [this] { Perceptron(1); }},
+        {"Perceptron (mouse)", 2, [this] { Perceptron(2); }},
+        {"Multi Layer Perceptron (event)", 10, [this] { MultiLayerPerceptron(0); }},
+        {"Multi Layer Perceptron (keys)", 2, [this] { MultiLayerPerceptron(1); }},
+        {"Multi Layer Perceptron (mouse)", 2, [this] { MultiLayerPerceptron(2); }},
+        {"panel button (event)", 30 * onPanel, [this] { PanelButtonSynthetic(); }},
+        {"panel button (mouse)", 5 * onPanel, [this] { PanelButtonByMouse(); }},
+        {"Tab and space", 2 * onPanel, [this] { PanelButtonByKeyboard(); }},
+        {"typing into a field", 3 * onPanel, [this] { TypeIntoField(); }},
+        {"panel close box", 4 * onPanel, [this] { ClosePanel(); }},
+        {"diagram close box", 3 * onDiagram, [this] { CloseDiagram(); }},
+        {"wxID_EXIT to a diagram", 2 * onDiagram, [this] { DiagramExitCommand(); }},
+        {"drag", 10 * onDiagram, [this] { DragOnDiagram(false); }},
+        {"drag, closing the diagram mid-way", 1 * onDiagram, [this] { DragOnDiagram(true); }},
+        {"synthetic mouse events", 30 * onDiagram,
+         [this] { SyntheticMouse(soak::CanvasOf(RandomDiagram())); }},
+        {"diagram resized from outside", 3 * onDiagram, [this] { ResizeDiagram(true); }},
+        {"diagram resized by the toolkit", 2 * onDiagram, [this] { ResizeDiagram(false); }},
+        {"entering and leaving", 3 * onDiagram,
+         [this] {
+           DiagramFrame* diagram = RandomDiagram();
+           EnterAndLeave(diagram, soak::CanvasOf(diagram));
+         }},
+        {"main window resized", 2, [this] { ResizeMainWindow(); }},
+        {"menu dismissed", 2, [this] { MenuDismissed(); }},
+        {"keys on a canvas", 2 * onDiagram,
+         [this] {
+           DiagramFrame* diagram = RandomDiagram();
+           KeysOnCanvas(diagram, soak::CanvasOf(diagram));
+         }},
     };
-    switch (dice.Weighted(weights)) {
-      case 0: Perceptron(0); break;
-      case 1: Perceptron(1); break;
-      case 2: Perceptron(2); break;
-      case 3: MultiLayerPerceptron(0); break;
-      case 4: MultiLayerPerceptron(1); break;
-      case 5: MultiLayerPerceptron(2); break;
-      case 6: PanelButtonSynthetic(); break;
-      case 7: PanelButtonByMouse(); break;
-      case 8: PanelButtonByKeyboard(); break;
-      case 9: TypeIntoField(); break;
-      case 10: ClosePanel(); break;
-      case 11: CloseDiagram(); break;
-      case 12: DiagramExitCommand(); break;
-      case 13: DragOnDiagram(false); break;
-      case 14: DragOnDiagram(true); break;
-      case 15: SyntheticMouseOnDiagram(); break;
-      case 16: ResizeDiagram(true); break;
-      case 17: ResizeDiagram(false); break;
-      case 18: EnterAndLeaveDiagram(); break;
-      case 19: ResizeMainWindow(); break;
-      case 20: MenuDismissed(); break;
-      case 21: KeysOnDiagram(); break;
-    }
   }
 
-  PerceptronDialog* RandomShownPanel() { return dice.Pick(ShownPanels()); }
+  PerceptronDialog* RandomShownPanel() { return dice.Pick(soak::Shown<PerceptronDialog>()); }
   DiagramFrame* RandomDiagram() { return dice.Pick(TopLevels<DiagramFrame>()); }
 
   // --- the main window's menus ------------------------------------------
 
   // "&New" > "&Perceptron": a new panel at (100, 100), shown.
   void Perceptron(int way) {
-    static const char* const kWays[] = {"Perceptron (event)", "Perceptron (keys)",
-                                        "Perceptron (mouse)"};
-    Begin(kWays[way]);
     const auto before = TopLevels<PerceptronDialog>();
     if (!ChooseNewItem(way, ID_Perceptron, 'p', 0)) return;
     if (!Expect([&] { return TopLevels<PerceptronDialog>().size() == before.size() + 1; },
@@ -176,17 +136,13 @@ private:
     PerceptronDialog* panel = TopLevels<PerceptronDialog>().back();
     ++expected.panels;
     ++expected.panelsShown;
-    Expect([&] { return soak::IsMapped(*panel); }, "the new panel shows");
-    soak::TakeInServerEvents();
-    EXPECT_EQ(soak::ScreenRect(*panel), wxRect(100, 100, 125, 250)) << current;
+    Expect([&] { return gui_test::IsMapped(*panel); }, "the new panel shows");
+    gui_test::TakeInServerEvents();
+    EXPECT_EQ(gui_test::ScreenRectOf(*panel), wxRect(100, 100, 125, 250)) << current;
   }
 
   // "&New" > "&Multi Layer Perceptron": nothing happens.
   void MultiLayerPerceptron(int way) {
-    static const char* const kWays[] = {"Multi Layer Perceptron (event)",
-                                        "Multi Layer Perceptron (keys)",
-                                        "Multi Layer Perceptron (mouse)"};
-    Begin(kWays[way]);
     if (!ChooseNewItem(way, ID_MultiLayerPerceptron, 'm', 1)) return;
     if (way == 0) return;
     // A menu item acts on release; give it time to do anything at all.
@@ -215,9 +171,9 @@ private:
       DiagramFrame* diagram = TopLevels<DiagramFrame>().back();
       ++expected.diagrams;
       EXPECT_EQ(diagram->GetParent(), panel) << current;
-      Expect([&] { return soak::IsMapped(*diagram); }, "the diagram shows");
-      soak::TakeInServerEvents();
-      EXPECT_EQ(soak::ScreenRect(*diagram), wxRect(50, 50, 450, 340)) << current;
+      Expect([&] { return gui_test::IsMapped(*diagram); }, "the diagram shows");
+      gui_test::TakeInServerEvents();
+      EXPECT_EQ(gui_test::ScreenRectOf(*diagram), wxRect(50, 50, 450, 340)) << current;
     } else if (id == ID_PerceptronQuit) {
       --expected.panelsShown;
       ExpectHidden(panel);
@@ -225,7 +181,7 @@ private:
   }
 
   void ExpectHidden(PerceptronDialog* panel) {
-    Expect([&] { return !panel->IsShown() && soak::IsWithdrawn(*panel); }, "the panel hides");
+    Expect([&] { return !panel->IsShown() && gui_test::IsWithdrawn(*panel); }, "the panel hides");
     EXPECT_EQ(panel->GetReturnCode(), wxID_CANCEL) << current;
   }
 
@@ -243,7 +199,7 @@ private:
   void PanelButtonSynthetic() {
     PerceptronDialog* panel = RandomShownPanel();
     const PanelButton b = RandomButton();
-    Begin(std::string("\"") + b.label + "\" (event)");
+    Detail(std::string("\"") + b.label + "\"");
     auto* button = dynamic_cast<wxButton*>(panel->FindWindow(b.id));
     ASSERT_NE(button, nullptr) << current;
     const auto before = TopLevels<DiagramFrame>();
@@ -257,7 +213,7 @@ private:
   void PanelButtonByMouse() {
     PerceptronDialog* panel = RandomShownPanel();
     const PanelButton b = RandomButton();
-    Begin(std::string("\"") + b.label + "\" (mouse)");
+    Detail(std::string("\"") + b.label + "\"");
     const wxRect rect = panel->FindWindow(b.id)->GetScreenRect();
     const wxPoint target(rect.x + dice.Between(3, rect.width - 4),
                          rect.y + dice.Between(3, rect.height - 4));
@@ -271,14 +227,13 @@ private:
   // presses the button that has it, or types into the field that has it.
   void PanelButtonByKeyboard() {
     PerceptronDialog* panel = RandomShownPanel();
-    Begin("Tab and space");
-    const wxRect rect = soak::ScreenRect(*panel);
+    const wxRect rect = gui_test::ScreenRectOf(*panel).value_or(wxRect());
     const wxPoint over(rect.x + rect.width / 2, rect.y + 5);
     if (!soak::BringToFront(panel, over)) return;
     hands->MoveTo(over);
     const int tabs = dice.Between(1, 10);
     for (int i = 0; i < tabs; ++i) hands->Key(WXK_TAB);
-    soak::TakeInServerEvents();
+    gui_test::TakeInServerEvents();
     if (!Expect(
             [&] {
               wxWindow* focus = wxWindow::FindFocus();
@@ -306,7 +261,7 @@ private:
   void TypeIntoField() {
     PerceptronDialog* panel = RandomShownPanel();
     const int id = dice.Chance(0.5) ? ID_BiasValue : ID_SquashValue;
-    Begin(id == ID_BiasValue ? "typing into Bias Value" : "typing into Squash Value");
+    Detail(id == ID_BiasValue ? "Bias Value" : "Squash Value");
     auto* field = dynamic_cast<wxTextCtrl*>(panel->FindWindow(id));
     ASSERT_NE(field, nullptr) << current;
     const wxRect rect = field->GetScreenRect();
@@ -316,8 +271,7 @@ private:
 
   void ClosePanel() {
     PerceptronDialog* panel = RandomShownPanel();
-    Begin("panel close box");
-    ASSERT_TRUE(soak::SendCloseRequest(*panel)) << current;
+    ASSERT_TRUE(gui_test::SendCloseRequest(*panel)) << current;
     --expected.panelsShown;
     ExpectHidden(panel);
   }
@@ -330,76 +284,57 @@ private:
 
   void CloseDiagram() {
     wxWeakRef<DiagramFrame> diagram(RandomDiagram());
-    Begin("diagram close box");
-    ASSERT_TRUE(soak::SendCloseRequest(*diagram)) << current;
+    ASSERT_TRUE(gui_test::SendCloseRequest(*diagram)) << current;
     ExpectGone(diagram);
   }
 
   void DiagramExitCommand() {
     wxWeakRef<DiagramFrame> diagram(RandomDiagram());
-    Begin("wxID_EXIT to a diagram");
     ChooseMenu(diagram.get(), wxID_EXIT);
     ExpectGone(diagram);
   }
 
   void DragOnDiagram(bool closeMidway) {
     wxWeakRef<DiagramFrame> diagram(RandomDiagram());
-    Begin(closeMidway ? "drag, closing the diagram mid-way" : "drag");
     std::function<void()> midway;
     if (closeMidway) {
       midway = [&] {
-        ASSERT_TRUE(soak::SendCloseRequest(*diagram)) << current;
+        ASSERT_TRUE(gui_test::SendCloseRequest(*diagram)) << current;
         ExpectGone(diagram);
       };
     }
     Drag(diagram.get(), soak::CanvasOf(diagram.get()), midway);
   }
 
-  void SyntheticMouseOnDiagram() {
-    DiagramFrame* diagram = RandomDiagram();
-    Begin("synthetic mouse events");
-    SyntheticMouse(soak::CanvasOf(diagram));
-  }
-
   void ResizeDiagram(bool fromOutside) {
     DiagramFrame* diagram = RandomDiagram();
-    Begin(fromOutside ? "diagram resized from outside" : "diagram resized by the toolkit");
     Resize(diagram, soak::CanvasOf(diagram), fromOutside);
-  }
-
-  void EnterAndLeaveDiagram() {
-    DiagramFrame* diagram = RandomDiagram();
-    Begin("entering and leaving");
-    EnterAndLeave(diagram, soak::CanvasOf(diagram));
-  }
-
-  void KeysOnDiagram() {
-    DiagramFrame* diagram = RandomDiagram();
-    Begin("keys on a canvas");
-    KeysOnCanvas(diagram, soak::CanvasOf(diagram));
   }
 
   // --- the main window --------------------------------------------------
 
   void MenuDismissed() {
     const bool file = dice.Chance(0.5);
-    Begin(file ? "\"&File\" dismissed" : "\"&New\" dismissed");
+    Detail(file ? "\"&File\"" : "\"&New\"");
     OpenAndDismissMenu(frame.get(), file ? 'f' : 'n', file ? kFileMenu : kNewMenu);
   }
 
   // Taller shows the status bar; back to 45 hides it again.
   void ResizeMainWindow() {
-    Begin("main window resized");
     frame->SetSize(wxSize(450, dice.Chance(0.5) ? 45 : dice.Between(46, 200)));
-    Expect([&] { return soak::ScreenRect(*frame).GetSize() == frame->GetSize(); },
-           "the main window takes its new size");
+    Expect(
+        [&] {
+          const auto rect = gui_test::ScreenRectOf(*frame);
+          return rect && rect->GetSize() == frame->GetSize();
+        },
+        "the main window takes its new size");
   }
 
   // --- checks -----------------------------------------------------------
 
   bool WindowsMatch() override {
     const int panels = static_cast<int>(TopLevels<PerceptronDialog>().size());
-    const int shown = static_cast<int>(ShownPanels().size());
+    const int shown = static_cast<int>(soak::Shown<PerceptronDialog>().size());
     const int diagrams = static_cast<int>(TopLevels<DiagramFrame>().size());
     const bool ok = frame && frame->IsShown() && panels == expected.panels &&
                     shown == expected.panelsShown && diagrams == expected.diagrams;

@@ -13,7 +13,7 @@
 
 #include "gui_test.h"
 #include "scene/scene_canvas.h"
-#include "x11_desktop.h"
+#include "x11_windows.h"
 
 namespace soak {
 
@@ -127,11 +127,11 @@ void Settle() {
 
 unsigned XButtonOf(Hands::Button button) {
   switch (button) {
-    case Hands::kLeft: return kLeftButton;
-    case Hands::kMiddle: return kMiddleButton;
-    case Hands::kRight: return kRightButton;
+    case Hands::kLeft: return gui_test::kLeftButton;
+    case Hands::kMiddle: return gui_test::kMiddleButton;
+    case Hands::kRight: return gui_test::kRightButton;
   }
-  return kLeftButton;
+  return gui_test::kLeftButton;
 }
 
 }  // namespace
@@ -141,21 +141,21 @@ Hands::Hands() : simulator(std::make_unique<wxUIActionSimulator>()) {}
 Hands::~Hands() { ReleaseAll(); }
 
 void Hands::MoveTo(const wxPoint& screen) {
-  FakeMotion(screen);
+  gui_test::FakeMotion(screen);
   where = screen;
   ++events;
   Settle();
 }
 
 void Hands::Press(Button button) {
-  FakeButton(XButtonOf(button), true);
+  gui_test::FakeButton(XButtonOf(button), true);
   held |= 1u << button;
   ++events;
   Settle();
 }
 
 void Hands::Release(Button button, bool handleNow) {
-  FakeButton(XButtonOf(button), false);
+  gui_test::FakeButton(XButtonOf(button), false);
   held &= ~(1u << button);
   ++events;
   if (handleNow) Settle();
@@ -169,7 +169,7 @@ void Hands::ReleaseAll() {
 
 void Hands::Click(unsigned xButton) {
   for (bool down : {true, false}) {
-    FakeButton(xButton, down);
+    gui_test::FakeButton(xButton, down);
     ++events;
     Settle();
   }
@@ -190,12 +190,12 @@ void Hands::Type(const std::string& text) {
   constexpr unsigned long kShift = 0xffe1;
   for (char c : text) {
     const bool shifted = std::isupper(static_cast<unsigned char>(c)) != 0;
-    if (shifted) FakeKey(kShift, true);
+    if (shifted) gui_test::FakeKey(kShift, true);
     for (bool down : {true, false}) {
-      FakeKey(static_cast<unsigned char>(c), down);
+      gui_test::FakeKey(static_cast<unsigned char>(c), down);
       Settle();
     }
-    if (shifted) FakeKey(kShift, false);
+    if (shifted) gui_test::FakeKey(kShift, false);
     events += shifted ? 4 : 2;
   }
 }
@@ -242,7 +242,7 @@ void ExpectRepaints(const DragShadow& shadow, const std::string& context) {
 
 wxRect CanvasOnScreen(const wxTopLevelWindow& window, SceneCanvas* canvas) {
   const wxRect canvasRect(canvas->GetScreenPosition(), canvas->GetClientSize());
-  return canvasRect.Intersect(ScreenRect(window));
+  return canvasRect.Intersect(gui_test::ScreenRectOf(window).value_or(wxRect()));
 }
 
 bool BringToFront(wxTopLevelWindow* window, const wxPoint& point) {
@@ -252,10 +252,10 @@ bool BringToFront(wxTopLevelWindow* window, const wxPoint& point) {
   return Expect(
       [&] {
         if (!alive) return false;
-        if (!asked || TopLevelAt(point) != alive.get() || !alive->IsActive()) {
-          asked = Activate(*alive);
+        if (!asked || gui_test::TopLevelAt(point) != alive.get() || !alive->IsActive()) {
+          asked = gui_test::Activate(*alive);
         }
-        return TopLevelAt(point) == alive.get() && alive->IsActive();
+        return gui_test::TopLevelAt(point) == alive.get() && alive->IsActive();
       },
       "bringing \"" + std::string(window->GetTitle().utf8_str()) + "\" to the front");
 }
@@ -291,10 +291,10 @@ bool RealDrag(Hands& hands, Dice& dice, wxTopLevelWindow* window, SceneCanvas* c
         break;
       }
       case 3:  // a wheel notch, any direction
-        if (inside) hands.Click(dice.Between(kWheelUp, kWheelRight));
+        if (inside) hands.Click(dice.Between(gui_test::kWheelUp, gui_test::kWheelRight));
         break;
       case 4:  // back or forward
-        if (inside) hands.Click(dice.Chance(0.5) ? kBack : kForward);
+        if (inside) hands.Click(dice.Chance(0.5) ? gui_test::kBack : gui_test::kForward);
         break;
       case 5: {  // a double click of a button not held
         const auto button = static_cast<Hands::Button>(dice.Between(0, 2));

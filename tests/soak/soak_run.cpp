@@ -11,7 +11,7 @@
 
 #include "gui_test.h"
 #include "scene/scene_canvas.h"
-#include "x11_desktop.h"
+#include "x11_windows.h"
 
 namespace soak {
 
@@ -20,6 +20,14 @@ namespace {
 // The screen's bottom right corner, where no window of a soak goes (they
 // stay within 1050 x 950).
 const wxPoint kNowhere(1270, 1015);
+
+// The smallest size the window lets a window manager give it; (1, 1) when
+// it sets none.
+wxSize MinimumSizeOf(const wxTopLevelWindow& window) {
+  const auto limits = gui_test::SizeLimitsOf(window);
+  if (!limits || limits->min == wxDefaultSize) return wxSize(1, 1);
+  return wxSize(std::max(limits->min.x, 1), std::max(limits->min.y, 1));
+}
 
 }  // namespace
 
@@ -30,18 +38,22 @@ SceneCanvas* CanvasOf(wxWindow* window) {
   return nullptr;
 }
 
-SoakRun::SoakRun(const Settings& settings)
+SoakRun::SoakRun(const Settings& settings, const char* quitName, const char* quitLabel)
     : settings(settings),
       dice(settings.seed),
-      quitWay(dice.Between(0, 2)),
-      watchdog(std::chrono::seconds(60)) {}
+      watchdog(std::chrono::seconds(60)),
+      quitName(quitName),
+      quitLabel(quitLabel),
+      quitWay(dice.Between(0, 2)) {}
 
 SoakRun::~SoakRun() = default;
 
-void SoakRun::StartDriving() {
+void SoakRun::Start() {
+  wxFrame* main = Open();
+  ASSERT_TRUE(Expect([&] { return gui_test::IsMapped(*main); }, "the main window shows"));
   shadow = std::make_unique<DragShadow>();
   hands = std::make_unique<Hands>();
-  complaints = std::make_unique<ToolkitComplaintsFail>();
+  complaints = std::make_unique<gui_test::ToolkitComplaintsFail>();
 }
 
 void SoakRun::Run() {
@@ -49,13 +61,37 @@ void SoakRun::Run() {
                                       std::chrono::duration<double>(settings.seconds));
   while (Clock::now() < end && (settings.maxActions == 0 || tally.actions < settings.maxActions)) {
     ++tally.actions;
-    RandomAction();
+    DoOneOf(ActionTable());
     hands->ReleaseAll();
     gui_test::ProcessIdle();
     if (!WindowsMatch() || ::testing::Test::HasFailure()) return;
     if (tally.actions % 40 == 0 && !ServerAgrees()) return;
   }
   ServerAgrees();
+}
+
+void SoakRun::Quit() {
+  // Taken before the command, which may delete windows at once.
+  std::vector<wxWeakRef<wxWindow>> all;
+  for (wxWindow* w : wxTopLevelWindows) all.emplace_back(w);
+  static const char* const kWays[] = {" (event)", " (keys)", " (mouse)"};
+  Begin(quitName + std::string(kWays[quitWay]));
+  if (!ChooseQuit(quitWay)) return;
+  RunEventLoopToItsEnd(all);
+}
+
+void SoakRun::TearDown() {
+  if (hands) hands->ReleaseAll();
+  if (wxFrame* main = MainWindow()) main->Destroy();
+  gui_test::ProcessIdle();
+}
+
+void SoakRun::DoOneOf(const std::vector<Action>& actions) {
+  std::vector<int> weights;
+  for (const Action& action : actions) weights.push_back(action.weight);
+  const Action& chosen = actions[dice.Weighted(weights)];
+  Begin(chosen.name);
+  chosen.act();
 }
 
 std::string SoakRun::Report() const {
@@ -73,13 +109,18 @@ void SoakRun::Begin(const std::string& action) {
   ++tally.byAction[action];
   timedAction = action;
   actionStart = Clock::now();
-  std::ostringstream line;
-  line << "#" << tally.actions << " " << action;
-  current = line.str();
-  history.push_back(current);
+  history.emplace_back();
   if (history.size() > 25) history.erase(history.begin());
-  watchdog.Starting(current);
-  if (shadow) shadow->SetContext(current);
+  SetCurrent("#" + std::to_string(tally.actions) + " " + action);
+}
+
+void SoakRun::Detail(const std::string& what) { SetCurrent(current + ": " + what); }
+
+void SoakRun::SetCurrent(const std::string& line) {
+  current = line;
+  history.back() = line;
+  watchdog.Starting(line);
+  if (shadow) shadow->SetContext(line);
 }
 
 void SoakRun::EndTiming() {
@@ -89,8 +130,8 @@ void SoakRun::EndTiming() {
   timedAction.clear();
 }
 
-void SoakRun::RunEventLoopToItsEnd(const std::string& quit,
-                                   const std::vector<wxWeakRef<wxWindow>>& windows) {
+void SoakRun::RunEventLoopToItsEnd(const std::vector<wxWeakRef<wxWindow>>& windows) {
+  const std::string quit = quitLabel;
   const std::optional<int> status = gui_test::RunMainLoop(std::chrono::seconds(10));
   EndTiming();
   EXPECT_TRUE(status.has_value()) << "the event loop did not end after " << quit;
@@ -104,9 +145,7 @@ void SoakRun::RunEventLoopToItsEnd(const std::string& quit,
 // --- menus -------------------------------------------------------------
 
 void SoakRun::ChooseMenu(wxFrame* frame, int id) {
-  wxCommandEvent event(wxEVT_MENU, id);
-  event.SetEventObject(frame);
-  frame->ProcessWindowEvent(event);
+  gui_test::SendMenuCommand(*frame, id);
   ++tally.syntheticEvents;
 }
 
@@ -148,11 +187,11 @@ bool SoakRun::OpenMenuByMouse(wxFrame* frame, const wxPoint& title, const wxPoin
 }
 
 bool SoakRun::MenuIsOpenAt(const wxPoint& point) {
-  return Expect([&] { return TopLevelAt(point) == nullptr; }, "the menu opens");
+  return Expect([&] { return gui_test::TopLevelAt(point) == nullptr; }, "the menu opens");
 }
 
 void SoakRun::ExpectMenuClosed(wxFrame* frame, const wxPoint& point) {
-  Expect([&] { return TopLevelAt(point) == frame; }, "the menu closes");
+  Expect([&] { return gui_test::TopLevelAt(point) == frame; }, "the menu closes");
 }
 
 // Under bare Xvfb a menu opened by its mnemonic stays open when the mouse
@@ -242,7 +281,7 @@ void SoakRun::EnterAndLeave(wxTopLevelWindow* window, SceneCanvas* canvas) {
   }
   Expect(
       [&] {
-        wxTopLevelWindow* under = TopLevelAt(hands->Where());
+        wxTopLevelWindow* under = gui_test::TopLevelAt(hands->Where());
         SceneCanvas* entered = under != nullptr ? CanvasOf(under) : nullptr;
         return entered != nullptr && wxWindow::FindFocus() == entered;
       },
@@ -273,7 +312,7 @@ void SoakRun::KeysOnCanvas(wxTopLevelWindow* window, SceneCanvas* canvas) {
       hands->Key(dice.Pick(kKeys));
     }
   }
-  TakeInServerEvents();
+  gui_test::TakeInServerEvents();
   gui_test::Pump(std::chrono::milliseconds(20));
   EXPECT_TRUE(SameBits(FieldsOf(sceneState), shadow->Fields()))
       << "keys moved the scene (" << current << "): " << Describe(FieldsOf(sceneState))
@@ -295,7 +334,7 @@ void SoakRun::Resize(wxTopLevelWindow* window, SceneCanvas* canvas, bool fromOut
   const long paints = shadow->PaintsOf(canvas);
   const wxSize canvasBefore = canvas->GetClientSize();
   if (fromOutside) {
-    EXPECT_TRUE(ResizeFromOutside(*window, size)) << current;
+    EXPECT_TRUE(gui_test::ResizeFromOutside(*window, size)) << current;
   } else {
     window->SetSize(size);
   }
@@ -311,9 +350,10 @@ void SoakRun::Resize(wxTopLevelWindow* window, SceneCanvas* canvas, bool fromOut
 void SoakRun::ExpectCanvasFills(wxTopLevelWindow* window, SceneCanvas* canvas) {
   Expect(
       [&] {
+        const auto onScreen = gui_test::ScreenRectOf(*window);
         return canvas->GetPosition() == wxPoint(0, 0) &&
-               canvas->GetSize() == window->GetClientSize() &&
-               ScreenRect(*window).GetSize() == window->GetSize();
+               canvas->GetSize() == window->GetClientSize() && onScreen &&
+               onScreen->GetSize() == window->GetSize();
       },
       "the canvas fills its window");
 }

@@ -18,9 +18,10 @@
 #include <wx/weakref.h>
 
 #include "drag_shadow.h"
+#include "gtk_toolkit.h"
 #include "gui_test.h"
 #include "soak_driver.h"
-#include "x11_desktop.h"
+#include "x11_windows.h"
 
 class SceneCanvas;
 class wxFrame;
@@ -41,21 +42,52 @@ struct MenuPlaces {
 // The scene canvas among the window's children; null when it has none.
 SceneCanvas* CanvasOf(wxWindow* window);
 
+// Every top-level window of class T that is shown, in creation order.
+template <class T>
+std::vector<T*> Shown() {
+  std::vector<T*> shown;
+  for (T* window : TopLevels<T>()) {
+    if (window->IsShown()) shown.push_back(window);
+  }
+  return shown;
+}
+
+// One kind of random action of a program: its name, under which the run
+// counts, times and reports it; its weight among the program's actions,
+// in proportion to which it is chosen (0 while it cannot be done); and
+// what it does.
+struct Action {
+  const char* name;
+  int weight;
+  std::function<void()> act;
+};
+
+// The weight of opening one more window of a kind of which `count` exist:
+// high until there are plenty, since more windows would only make every
+// lookup slower and the soak keeps using and closing those there are.
+inline int OpenWeight(size_t count) { return count < 120 ? 10 : 2; }
+
 class SoakRun {
 public:
-  explicit SoakRun(const Settings& settings);
+  // `quitName` names the program's quit command in the run's history
+  // ("quit"), `quitLabel` in its messages ("\"&Quit\"").
+  SoakRun(const Settings& settings, const char* quitName, const char* quitLabel);
   virtual ~SoakRun();
 
-  // Opens the program's windows as its OnInit does.
-  virtual void Start() = 0;
+  // Opens the program's windows as its OnInit does; once the main window
+  // shows, starts watching the canvases' events and the toolkit's
+  // complaints and takes the mouse and keyboard.
+  void Start();
   // Random actions until the time is up (or the action limit reached), each
   // followed by the program's window check, every 40th also by the X
   // server's; stops at the first failure.
   void Run();
-  // The program's own quit command, then RunEventLoopToItsEnd.
-  virtual void Quit() = 0;
+  // The program's own quit command, chosen in the way picked at the start;
+  // then the program's event loop must end by itself (within 10 s) with
+  // status 0 once the main window is deleted, every window with it.
+  void Quit();
   // Closes whatever a failed run left.
-  virtual void TearDown() = 0;
+  void TearDown();
 
   // What the run did, and the last actions (for a failure's message).
   std::string Report() const;
@@ -63,28 +95,26 @@ public:
   long Actions() const { return tally.actions; }
 
 protected:
-  // One random action of the program's, begun with Begin.
-  virtual void RandomAction() = 0;
+  // Opens the program's windows as its OnInit does and returns its main
+  // window.
+  virtual wxFrame* Open() = 0;
+  // The program's main window while it exists.
+  virtual wxFrame* MainWindow() const = 0;
+  // The program's actions, with their weights in the present state.
+  virtual std::vector<Action> ActionTable() = 0;
+  // Chooses the program's quit command in `way` (as ChooseMenuItem),
+  // leaving the command to the event loop; false when the menu did not
+  // open (the test has failed).
+  virtual bool ChooseQuit(int way) = 0;
   // Whether the toolkit's windows are those the actions made (fails the
   // test when not).
   virtual bool WindowsMatch() = 0;
   // Whether the X server shows those windows (fails the test when not).
   virtual bool ServerAgrees() = 0;
 
-  // To call once the program's main window is up: starts watching the
-  // canvases' events and the toolkit's complaints, and takes the mouse and
-  // keyboard.
-  void StartDriving();
-
-  // Names the action now under way, for timing, failure messages and the
-  // watchdog.
-  void Begin(const std::string& action);
-
-  // After the program's own quit command: runs its event loop, which must
-  // end by itself (within 10 s) with status 0 once the main window is
-  // deleted, every window in `windows` with it.
-  void RunEventLoopToItsEnd(const std::string& quit,
-                            const std::vector<wxWeakRef<wxWindow>>& windows);
+  // Adds what the action under way picked (a button, a field, a menu) to
+  // its line in the history and in failure messages.
+  void Detail(const std::string& what);
 
   // --- menus of a frame at the screen's top left ------------------------
 
@@ -142,20 +172,34 @@ protected:
 
   const Settings settings;
   Dice dice;
-  // How the run quits; chosen first, so that it does not depend on how many
-  // actions the time allowed.
-  const int quitWay;
   Watchdog watchdog;
   Tally tally;
   std::unique_ptr<DragShadow> shadow;
   std::unique_ptr<Hands> hands;
-  std::unique_ptr<ToolkitComplaintsFail> complaints;
+  std::unique_ptr<gui_test::ToolkitComplaintsFail> complaints;
   std::string current = "start";
 
 private:
+  // Chooses one of `actions` by weight, begins it under its name and
+  // does it.
+  void DoOneOf(const std::vector<Action>& actions);
+  // Names the action now under way, for timing, failure messages and the
+  // watchdog.
+  void Begin(const std::string& action);
   // Adds the time since Begin to the action begun last.
   void EndTiming();
+  // Makes `line` the description of the action under way.
+  void SetCurrent(const std::string& line);
+  // After the program's own quit command: runs its event loop, which must
+  // end by itself (within 10 s) with status 0 once the main window is
+  // deleted, every window in `windows` with it.
+  void RunEventLoopToItsEnd(const std::vector<wxWeakRef<wxWindow>>& windows);
 
+  const char* const quitName;
+  const char* const quitLabel;
+  // How the run quits; chosen first, so that it does not depend on how many
+  // actions the time allowed.
+  const int quitWay;
   std::vector<std::string> history;
   std::string timedAction;
   Clock::time_point actionStart;

@@ -26,7 +26,6 @@
 #include "gui_test.h"
 #include "scene/scene_canvas.h"
 #include "soak_run.h"
-#include "x11_desktop.h"
 #include "x11_windows.h"
 
 namespace {
@@ -35,14 +34,6 @@ using soak::Expect;
 using soak::Hands;
 using soak::TopLevels;
 using std::chrono::milliseconds;
-
-std::vector<wxDialog*> ShownSettings() {
-  std::vector<wxDialog*> shown;
-  for (auto* dialog : TopLevels<wxDialog>()) {
-    if (dialog->IsShown()) shown.push_back(dialog);
-  }
-  return shown;
-}
 
 // A Settings window's value fields, X then Y.
 std::vector<wxTextCtrl*> FieldsOf(wxDialog* settings) {
@@ -62,102 +53,59 @@ constexpr int kMenuItemHeight = 24;
 // Smallest frame on which a user reaches the menu.
 const wxSize kRoomForTheMenu(150, 60);
 
-// More windows would only make every lookup slower.
-constexpr int kPlentyOfSettings = 120;
 
 class ViewerSoak : public soak::SoakRun {
 public:
-  using SoakRun::SoakRun;
-
-  // Opens the frame as ViewerApp::OnInit does.
-  void Start() override {
-    frame = OpenViewerWindow();
-    ASSERT_TRUE(Expect([&] { return soak::IsMapped(*frame); }, "the frame shows"));
-    StartDriving();
-  }
-
-  // "&Window" > "&Close", by one of the three ways a user has, then the
-  // program's event loop must end by itself, with every window gone.
-  void Quit() override {
-    std::vector<wxWeakRef<wxWindow>> all;
-    for (wxWindow* w : wxTopLevelWindows) all.emplace_back(w);
-    static const char* const kWays[] = {"close (event)", "close (keys)", "close (mouse)"};
-    Begin(kWays[quitWay]);
-    if (quitWay != 0) MakeRoomForTheMenu();
-    if (!ChooseMenuItem(frame.get(), quitWay, wxID_EXIT, 'w', 'c', WindowMenu(0), true)) return;
-    RunEventLoopToItsEnd("\"&Close\"", all);
-  }
-
-  // Closes whatever is left after a failed run.
-  void TearDown() override {
-    if (hands) hands->ReleaseAll();
-    if (frame) frame->Destroy();
-    gui_test::ProcessIdle();
-  }
+  explicit ViewerSoak(const soak::Settings& settings)
+      : SoakRun(settings, "close", "\"&Close\"") {}
 
 private:
+  // Opens the frame as ViewerApp::OnInit does.
+  wxFrame* Open() override {
+    frame = OpenViewerWindow();
+    return frame;
+  }
+
+  wxFrame* MainWindow() const override { return frame; }
+
+  // "&Window" > "&Close".
+  bool ChooseQuit(int way) override {
+    if (way != 0) MakeRoomForTheMenu();
+    return ChooseMenuItem(frame.get(), way, wxID_EXIT, 'w', 'c', WindowMenu(0), true);
+  }
+
   // --- choosing ---------------------------------------------------------
 
-  void RandomAction() override {
-    const int settings = static_cast<int>(TopLevels<wxDialog>().size());
-    const int open = settings < kPlentyOfSettings ? 10 : 2;
+  std::vector<soak::Action> ActionTable() override {
+    const int open = soak::OpenWeight(TopLevels<wxDialog>().size());
     const int onSettings = expected.settingsShown > 0 ? 1 : 0;
     // The cheap synthetic actions weigh most, so that each run makes
     // thousands; the real mouse and keyboard take most of the time.
-    const std::vector<int> weights = {
-        open,            // 0 "&Settings", synthetic
-        2,               // 1 "&Settings" by keyboard
-        2,               // 2 "&Settings" by mouse
-        5 * onSettings,  // 3 Settings close box
-        4 * onSettings,  // 4 typing into a field
-        2 * onSettings,  // 5 Tab and typing
-        10,              // 6 real drag
-        30,              // 7 synthetic mouse burst
-        3,               // 8 entering and leaving
-        3,               // 9 frame resized from outside
-        2,               // 10 frame resized by the toolkit
-        2,               // 11 the menu opened and dismissed
-        2,               // 12 keys on the canvas
+    return {
+        {"Settings (event)", open, [this] { Settings(0); }},
+        {"Settings (keys)", 2, [this] { Settings(1); }},
+        {"Settings (mouse)", 2, [this] { Settings(2); }},
+        {"Settings close box", 5 * onSettings, [this] { CloseSettings(); }},
+        {"typing into a field", 4 * onSettings, [this] { TypeIntoField(); }},
+        {"Tab and typing", 2 * onSettings, [this] { TabAndType(); }},
+        {"drag", 10, [this] { Drag(frame.get(), frame->canvas); }},
+        {"synthetic mouse events", 30, [this] { SyntheticMouse(frame->canvas); }},
+        {"entering and leaving", 3, [this] { EnterAndLeave(frame.get(), frame->canvas); }},
+        {"frame resized from outside", 3, [this] { Resize(frame.get(), frame->canvas, true); }},
+        {"frame resized by the toolkit", 2,
+         [this] { Resize(frame.get(), frame->canvas, false); }},
+        {"\"&Window\" dismissed", 2, [this] { MenuDismissed(); }},
+        {"keys on the canvas", 2, [this] { KeysOnCanvas(frame.get(), frame->canvas); }},
     };
-    switch (dice.Weighted(weights)) {
-      case 0: Settings(0); break;
-      case 1: Settings(1); break;
-      case 2: Settings(2); break;
-      case 3: CloseSettings(); break;
-      case 4: TypeIntoField(); break;
-      case 5: TabAndType(); break;
-      case 6: OnCanvas("drag", [&] { Drag(frame.get(), frame->canvas); }); break;
-      case 7: OnCanvas("synthetic mouse events", [&] { SyntheticMouse(frame->canvas); }); break;
-      case 8:
-        OnCanvas("entering and leaving", [&] { EnterAndLeave(frame.get(), frame->canvas); });
-        break;
-      case 9:
-        OnCanvas("frame resized from outside",
-                 [&] { Resize(frame.get(), frame->canvas, true); });
-        break;
-      case 10:
-        OnCanvas("frame resized by the toolkit",
-                 [&] { Resize(frame.get(), frame->canvas, false); });
-        break;
-      case 11: MenuDismissed(); break;
-      case 12:
-        OnCanvas("keys on the canvas", [&] { KeysOnCanvas(frame.get(), frame->canvas); });
-        break;
-    }
   }
 
-  void OnCanvas(const char* action, const std::function<void()>& act) {
-    Begin(action);
-    act();
-  }
-
-  wxDialog* RandomShownSettings() { return dice.Pick(ShownSettings()); }
+  wxDialog* RandomShownSettings() { return dice.Pick(soak::Shown<wxDialog>()); }
 
   // --- the menu ---------------------------------------------------------
 
   // "&Window" with its item `row`, where the frame now is.
   soak::MenuPlaces WindowMenu(int row) const {
-    const wxPoint corner = soak::ScreenRect(*frame).GetTopLeft();
+    const wxPoint corner = gui_test::ScreenRectOf(*frame).value_or(wxRect()).GetTopLeft();
     const wxPoint overMenuBar(std::min(frame->GetSize().x - 10, 300), kWindowTitle.y);
     return {corner + overMenuBar, corner + kWindowTitle,
             corner + kFirstItem + wxPoint(0, row * kMenuItemHeight)};
@@ -173,7 +121,6 @@ private:
   }
 
   void MenuDismissed() {
-    Begin("\"&Window\" dismissed");
     MakeRoomForTheMenu();
     OpenAndDismissMenu(frame.get(), 'w', WindowMenu(0));
   }
@@ -181,9 +128,6 @@ private:
   // "&Settings": a new window at (100, 100), 200 x 300, with "0.01" in
   // both fields, whatever was typed into earlier ones.
   void Settings(int way) {
-    static const char* const kWays[] = {"Settings (event)", "Settings (keys)",
-                                        "Settings (mouse)"};
-    Begin(kWays[way]);
     const auto before = TopLevels<wxDialog>();
     if (way != 0) MakeRoomForTheMenu();
     if (!ChooseMenuItem(frame.get(), way, ID_Settings, 'w', 's', WindowMenu(1))) return;
@@ -194,9 +138,9 @@ private:
     wxDialog* settings = TopLevels<wxDialog>().back();
     ++expected.settings;
     ++expected.settingsShown;
-    Expect([&] { return soak::IsMapped(*settings); }, "the Settings window shows");
-    soak::TakeInServerEvents();
-    EXPECT_EQ(soak::ScreenRect(*settings), wxRect(100, 100, 200, 300)) << current;
+    Expect([&] { return gui_test::IsMapped(*settings); }, "the Settings window shows");
+    gui_test::TakeInServerEvents();
+    EXPECT_EQ(gui_test::ScreenRectOf(*settings), wxRect(100, 100, 200, 300)) << current;
     EXPECT_EQ(settings->GetParent(), frame.get()) << current;
     const auto fields = FieldsOf(settings);
     ASSERT_EQ(fields.size(), 2u) << current;
@@ -209,10 +153,9 @@ private:
   // The close box only hides the window, with return code wxID_CANCEL.
   void CloseSettings() {
     wxDialog* settings = RandomShownSettings();
-    Begin("Settings close box");
-    ASSERT_TRUE(soak::SendCloseRequest(*settings)) << current;
+    ASSERT_TRUE(gui_test::SendCloseRequest(*settings)) << current;
     --expected.settingsShown;
-    Expect([&] { return !settings->IsShown() && soak::IsWithdrawn(*settings); },
+    Expect([&] { return !settings->IsShown() && gui_test::IsWithdrawn(*settings); },
            "the Settings window hides");
     EXPECT_EQ(settings->GetReturnCode(), wxID_CANCEL) << current;
   }
@@ -233,7 +176,7 @@ private:
     wxDialog* settings = RandomShownSettings();
     const auto fields = FieldsOf(settings);
     const size_t which = dice.Chance(0.5) ? 0 : 1;
-    Begin(which == 0 ? "typing into the X field" : "typing into the Y field");
+    Detail(which == 0 ? "X" : "Y");
     wxTextCtrl* field = fields[which];
     const wxPoint target = ClickablePoint(field, which == 0 ? fields[1] : nullptr);
     SoakRun::TypeIntoField(settings, field, target);
@@ -243,14 +186,13 @@ private:
   // typed replaces the field's text, which Tab selects.
   void TabAndType() {
     wxDialog* settings = RandomShownSettings();
-    Begin("Tab and typing");
-    const wxRect rect = soak::ScreenRect(*settings);
+    const wxRect rect = gui_test::ScreenRectOf(*settings).value_or(wxRect());
     const wxPoint over(rect.x + rect.width / 2, rect.y + rect.height - 20);
     if (!soak::BringToFront(settings, over)) return;
     hands->MoveTo(over);
     const int tabs = dice.Between(1, 5);
     for (int i = 0; i < tabs; ++i) hands->Key(WXK_TAB);
-    soak::TakeInServerEvents();
+    gui_test::TakeInServerEvents();
     wxTextCtrl* field = nullptr;
     if (!Expect(
             [&] {
@@ -271,7 +213,7 @@ private:
 
   bool WindowsMatch() override {
     const int settings = static_cast<int>(TopLevels<wxDialog>().size());
-    const int shown = static_cast<int>(ShownSettings().size());
+    const int shown = static_cast<int>(soak::Shown<wxDialog>().size());
     const int frames = static_cast<int>(TopLevels<ViewerFrame>().size());
     const bool ok = frame && frame->IsShown() && frames == 1 && settings == expected.settings &&
                     shown == expected.settingsShown && soak::CanvasOf(frame.get()) == frame->canvas;

@@ -67,18 +67,16 @@ void ExpectStartScene(const gui_test::Image& image, wxSize size) {
 
 using CanvasPixels = ViewerFixture;
 
-TEST_F(CanvasPixels, AfterStartTheSceneFillsTheClientArea) {
-  const wxSize size = canvas->GetClientSize();
-  EXPECT_EQ(size, frame->GetClientSize());
-  EXPECT_EQ(size.x, 400);
-  ExpectStartScene(gui_test::ReadScreen(*canvas), size);
-}
-
+// Outer sizes the frame is given one after the other.
 const wxSize kFrameSizes[] = {{600, 450}, {250, 180}, {300, 500}, {400, 300}};
 
-// A resize changes only the viewport: the square frustum stretches the
-// scene over the new client area.
-TEST_F(CanvasPixels, AfterEveryResizeTheSceneIsRedrawnStretchedToTheNewClientArea) {
+// At start, and after every resize, which changes only the viewport: the
+// square frustum stretches the scene over the new client area.
+TEST_F(CanvasPixels, TheSceneFillsTheClientAreaAtStartAndAfterEveryResize) {
+  const wxSize start = canvas->GetClientSize();
+  EXPECT_EQ(start, frame->GetClientSize());
+  EXPECT_EQ(start.x, 400);
+  ExpectStartScene(gui_test::ReadScreen(*canvas), start);
   for (const wxSize& outer : kFrameSizes) {
     SCOPED_TRACE(testing::Message() << "frame " << outer.x << "x" << outer.y);
     ResizeFrame(outer);

@@ -73,13 +73,8 @@ using ProgramEndFromTheMenu = ViewerFixture;
 // The real menu, from the keyboard: Alt+W opens "&Window", C is "&Close".
 TEST_F(ProgramEndFromTheMenu, CloseChosenWithTheKeyboardEndsTheProgram) {
   OpenSettings();
-  wxUIActionSimulator user;
-  user.MouseMove(canvas->ClientToScreen(wxPoint(380, 20)));
-  canvas->SetFocus();
-  gui_test::Pump();
-  user.Char('w', wxMOD_ALT);
-  gui_test::Pump(std::chrono::milliseconds(200));
-  user.Char('c');
+  // Clear of the Settings window, which would take the keys.
+  ChooseByKeyboard('c', wxPoint(380, 20));
   ASSERT_TRUE(gui_test::WaitUntil([&] { return !frame; })) << "the frame was never destroyed";
   EXPECT_TRUE(wxTopLevelWindows.IsEmpty());
 }

@@ -1,11 +1,13 @@
 #ifndef TALVO_TESTS_VIEWER_VIEWER_FIXTURE_H
 #define TALVO_TESTS_VIEWER_VIEWER_FIXTURE_H
 
+#include <chrono>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "app/viewer/viewer_frame.h"
@@ -39,10 +41,27 @@ public:
   }
 
   // A menu command, as the menu sends it, through the frame's event table.
-  void Choose(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(frame.get());
-    frame->ProcessWindowEvent(event);
+  void Choose(int id) { gui_test::SendMenuCommand(*frame, id); }
+
+  // Puts the real pointer over the canvas at client position `at` and
+  // gives the canvas the focus: bare Xvfb gives the keyboard to the window
+  // under the pointer.
+  void KeyboardToCanvas(wxPoint at = wxPoint(20, 20)) {
+    wxUIActionSimulator user;
+    user.MouseMove(canvas->ClientToScreen(at));
+    canvas->SetFocus();
+    gui_test::Pump();
+  }
+
+  // Chooses the "&Window" item whose mnemonic is `item` with the real
+  // keyboard, Alt+W then the mnemonic, the keyboard given to the canvas
+  // at `at`.
+  void ChooseByKeyboard(char item, wxPoint at = wxPoint(20, 20)) {
+    KeyboardToCanvas(at);
+    wxUIActionSimulator user;
+    user.Char('w', wxMOD_ALT);
+    gui_test::Pump(std::chrono::milliseconds(200));
+    user.Char(item);
   }
 
   // Chooses "&Settings" and waits until the new window is on the screen.
@@ -85,16 +104,6 @@ public:
       const wxRect scene = canvas->GetScreenRect();
       return outer && outer->GetSize() == size && scene.GetBottomRight() == outer->GetBottomRight();
     })) << "the canvas never reached the corner of the frame at " << size.x << "x" << size.y;
-  }
-
-  // One mouse event on the canvas at client (x, y), through its event table.
-  void Mouse(wxEventType type, int x, int y, bool left, bool right) {
-    wxMouseEvent event(type);
-    event.SetEventObject(canvas.get());
-    event.SetPosition(wxPoint(x, y));
-    event.SetLeftDown(left);
-    event.SetRightDown(right);
-    canvas->ProcessWindowEvent(event);
   }
 
   wxWeakRef<ViewerFrame> frame;

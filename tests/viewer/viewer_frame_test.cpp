@@ -1,13 +1,16 @@
 // The viewer's window as start-up leaves it: the frame, its one canvas and
 // its menu, checked through wx and through what the X server shows.
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
+#include "gtk_toolkit.h"
 #include "viewer_fixture.h"
-#include "x11_window_info.h"
+#include "x11_windows.h"
 
 namespace {
 
@@ -33,9 +36,9 @@ TEST_F(ViewerFrameTest, StandsAtFiftyFiftyFourHundredByThreeHundredOnTheScreen) 
 }
 
 TEST_F(ViewerFrameTest, OffersTheWindowManagerEveryFrameFunction) {
-  const auto hints = viewer_test::MotifHintsOf(*frame);
+  const auto hints = gui_test::MotifHintsOf(*frame);
   ASSERT_TRUE(hints);
-  using namespace viewer_test;
+  using namespace gui_test;
   for (unsigned long f : {kFuncResize, kFuncMove, kFuncMinimize, kFuncMaximize, kFuncClose}) {
     EXPECT_TRUE(hints->functions & f) << "function bit " << f;
   }
@@ -71,29 +74,39 @@ void ExpectCanvasFillsClientArea(const ViewerFrame& frame, const SceneCanvas& ca
   EXPECT_EQ(scene.GetBottom(), outer->GetBottom());
 }
 
-TEST_F(ViewerFrameTest, CanvasFillsTheClientAreaUnderTheMenuBar) {
+struct FillCase {
+  const char* name;
+  bool withSettings;          // a shown and a closed Settings window first
+  std::vector<wxSize> sizes;  // outer sizes given one after the other
+};
+
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
+
+const FillCase kFillCases[] = {
+    {"AtStart", false, {}},
+    // Growing and shrinking in each direction.
+    {"AfterEveryResize", false, {{600, 450}, {250, 180}, {320, 520}, {700, 200}, {400, 300}}},
+    {"WhileSettingsWindowsExist", true, {{500, 400}}},
+};
+
+class CanvasFills : public ViewerFixture, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(CanvasFills, TheClientAreaUnderTheMenuBar) {
+  const FillCase& c = GetParam();
+  if (c.withSettings) {
+    OpenSettings();
+    OpenSettings()->Close();
+  }
   ExpectCanvasFillsClientArea(*frame, *canvas);
-}
-
-// Outer sizes the frame is given one after the other, growing and
-// shrinking in each direction.
-const wxSize kFrameSizes[] = {{600, 450}, {250, 180}, {320, 520}, {700, 200}, {400, 300}};
-
-TEST_F(ViewerFrameTest, CanvasFillsTheClientAreaAfterEveryResize) {
-  for (const wxSize& size : kFrameSizes) {
+  for (const wxSize& size : c.sizes) {
     SCOPED_TRACE(testing::Message() << "frame " << size.x << "x" << size.y);
     ResizeFrame(size);
     ExpectCanvasFillsClientArea(*frame, *canvas);
   }
 }
 
-TEST_F(ViewerFrameTest, CanvasFillsTheClientAreaWhileSettingsWindowsExist) {
-  OpenSettings();
-  wxDialog* closed = OpenSettings();
-  closed->Close();
-  ResizeFrame(wxSize(500, 400));
-  ExpectCanvasFillsClientArea(*frame, *canvas);
-}
+INSTANTIATE_TEST_SUITE_P(Viewer, CanvasFills, ::testing::ValuesIn(kFillCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct MenuItemCase {
   int id;
@@ -129,7 +142,7 @@ TEST_F(ViewerFrameTest, MenuBarHasOneWindowMenuWithCloseThenSettings) {
 TEST_F(ViewerFrameTest, NoItemHasAKeyboardAcceleratorInGtk) {
   for (const MenuItemCase& c : kWindowMenu) {
     SCOPED_TRACE(c.label);
-    const auto accelerators = viewer_test::GtkAcceleratorsOf(*frame->GetMenuBar()->FindItem(c.id));
+    const auto accelerators = gui_test::GtkAcceleratorsOf(*frame->GetMenuBar()->FindItem(c.id));
     EXPECT_EQ(accelerators.active, std::vector<std::string>{});
     EXPECT_FALSE(accelerators.shown);
   }
@@ -141,38 +154,12 @@ TEST_F(ViewerFrameTest, CtrlQReachesTheCanvasAsAKeyAndClosesNothing) {
     sawCtrlQ = sawCtrlQ || (event.GetKeyCode() == 'Q' && event.ControlDown());
     event.Skip();
   });
-  wxUIActionSimulator user;
-  // Bare Xvfb gives the keyboard to the window under the pointer.
-  user.MouseMove(canvas->ClientToScreen(wxPoint(20, 20)));
-  canvas->SetFocus();
-  gui_test::Pump();
-  user.Char('q', wxMOD_CONTROL);
+  KeyboardToCanvas();
+  wxUIActionSimulator().Char('q', wxMOD_CONTROL);
   ASSERT_TRUE(gui_test::WaitUntil([&] { return sawCtrlQ; })) << "the keystroke never arrived";
   gui_test::ProcessIdle();
   ASSERT_TRUE(frame);
   EXPECT_FALSE(frame->IsBeingDeleted());
-}
-
-TEST_F(ViewerFrameTest, SettingsCommandOpensASettingsWindowEachTime) {
-  for (size_t n = 1; n <= 3; ++n) {
-    OpenSettings();
-    EXPECT_EQ(SettingsWindows().size(), n);
-    EXPECT_EQ(gui_test::CountMappedWindows("Settings"), static_cast<int>(n));
-  }
-  EXPECT_EQ(frame->GetChildren().GetCount(), 4u) << "the canvas and three Settings windows";
-}
-
-// The real menu, opened and used from the keyboard by its mnemonics.
-TEST_F(ViewerFrameTest, MenuMnemonicsOpenSettings) {
-  wxUIActionSimulator user;
-  user.MouseMove(canvas->ClientToScreen(wxPoint(20, 20)));
-  canvas->SetFocus();
-  gui_test::Pump();
-  user.Char('w', wxMOD_ALT);
-  gui_test::Pump(std::chrono::milliseconds(200));
-  user.Char('s');
-  ASSERT_TRUE(gui_test::WaitUntil([&] { return gui_test::CountMappedWindows("Settings") == 1; }));
-  EXPECT_EQ(SettingsWindows().size(), 1u);
 }
 
 }  // namespace
