@@ -32,8 +32,8 @@
 // Sums over rows run in fixed chunks of kTrainingChunkRows consecutive
 // rows: within a chunk, row by row from zero; then the chunks' sums added
 // to a running total in chunk order. Squared errors are summed that way in
-// double (e^2 = double(e) * double(e), exact; rows in order, each row's
-// outputs in order); slopes in float. So a result depends on the rows and
+// double: each row's e^2 = double(e) * double(e) (exact) summed from zero
+// in output order, then the rows' sums as above; slopes in float. So a result depends on the rows and
 // never on how many threads share them.
 //
 // Algorithms, per weight w with slope (or summed slope) v:
