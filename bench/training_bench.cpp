@@ -4,7 +4,7 @@
 // on every core against our own one-core rate. Each line is the fastest of
 // a few epochs of each side, both from this one run.
 //
-//   training_bench [--pin_cpu=N] [--epochs=K]
+//   training_bench [--pin_cpu=N] [--epochs=K] [--rows=R]
 #include <floatfann.h>
 
 #include <algorithm>
@@ -25,14 +25,14 @@ namespace {
 using bench::Shape;
 
 constexpr Shape kShapes[] = {{2, 2, 2, 3}, {16, 4, 2, 32}, {64, 10, 2, 256}};
-constexpr std::size_t kRows = 10000;
+std::size_t rowCount = 10000;
 
 talvo::DataSet RandomRows(const Shape& s) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> input(-1.0f, 1.0f), desired(0.0f, 1.0f);
-  talvo::DataSet data{s.inputs, s.outputs, kRows, {}, {}};
-  data.inputs.resize(kRows * static_cast<std::size_t>(s.inputs));
-  data.outputs.resize(kRows * static_cast<std::size_t>(s.outputs));
+  talvo::DataSet data{s.inputs, s.outputs, rowCount, {}, {}};
+  data.inputs.resize(rowCount * static_cast<std::size_t>(s.inputs));
+  data.outputs.resize(rowCount * static_cast<std::size_t>(s.outputs));
   for (float& x : data.inputs) x = input(rng);
   for (float& d : data.outputs) d = desired(rng);
   return data;
@@ -90,7 +90,7 @@ double FannEpoch(const Shape& s, const talvo::DataSet& data, fann_train_enum alg
 
 void PrintRow(const std::string& what, double ours, double theirs, const char* theirName) {
   std::printf("| %-34s | %10.2f | %10.2f | %10.0f | %5.2fx %-10s|\n", what.c_str(), ours * 1e3,
-              theirs * 1e3, kRows / ours, theirs / ours, theirName);
+              theirs * 1e3, rowCount / ours, theirs / ours, theirName);
 }
 
 }  // namespace
@@ -103,12 +103,14 @@ int main(int argc, char** argv) {
       bench::Pinned::cpu = std::atoi(arg.c_str() + 10);
     } else if (arg.rfind("--epochs=", 0) == 0) {
       epochs = std::max(1, std::atoi(arg.c_str() + 9));
+    } else if (arg.rfind("--rows=", 0) == 0) {
+      rowCount = static_cast<std::size_t>(std::max(1, std::atoi(arg.c_str() + 7)));
     } else {
-      std::fprintf(stderr, "usage: training_bench [--pin_cpu=N] [--epochs=K]\n");
+      std::fprintf(stderr, "usage: training_bench [--pin_cpu=N] [--epochs=K] [--rows=R]\n");
       return 2;
     }
   }
-  std::printf("| %-34s | %10s | %10s | %10s | %-17s|\n", "epoch of 10,000 rows (shape)", "talvo ms",
+  std::printf("| %-34s | %10s | %10s | %10s | %-17s|\n", ("epoch of " + std::to_string(rowCount) + " rows (shape)").c_str(), "talvo ms",
               "other ms", "talvo rows/s", "speedup");
   std::printf("|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(12, '-').c_str(),
               std::string(12, '-').c_str(), std::string(12, '-').c_str(), std::string(18, '-').c_str());

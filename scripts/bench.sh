@@ -5,17 +5,26 @@
 # takes the fastest. Extra arguments go to the benchmark, for example
 #   scripts/bench.sh --benchmark_filter=evaluate
 #   scripts/bench.sh --kernel=avx2
+# A first argument picks another benchmark:
+#   scripts/bench.sh training   training epochs against FANN's
+#   scripts/bench.sh run        rows a second of `talvo run`
+#   scripts/bench.sh files      reading and writing data and network files
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 "$root/scripts/install_deps.sh"
 "$root/scripts/build.sh"
 
-bench="$root/build/release/bench/evaluate_bench"
-if [ ! -x "$bench" ]; then
-  echo "The benchmark was not built (configured with TALVO_BUILD_BENCH=OFF?)." >&2
+cpu=$(( $(nproc) - 1 ))
+bench="$root/build/release/bench"
+if [ ! -d "$bench" ]; then
+  echo "The benchmarks were not built (configured with TALVO_BUILD_BENCH=OFF?)." >&2
   exit 1
 fi
-cpu=$(( $(nproc) - 1 ))
-exec "$bench" --pin_cpu="$cpu" --benchmark_repetitions=5 \
+case "${1:-}" in
+  training) shift; exec "$bench/training_bench" --pin_cpu="$cpu" "$@" ;;
+  run) shift; exec "$bench/run_bench" "$@" ;;
+  files) shift; exec "$bench/file_bench" "$@" ;;
+esac
+exec "$bench/evaluate_bench" --pin_cpu="$cpu" --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true "$@"
