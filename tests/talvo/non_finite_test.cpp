@@ -50,14 +50,20 @@ void PrintTo(Output o, std::ostream* os) { *os << OutputName(o); }
 
 class NonFinite : public testing::TestWithParam<std::tuple<Case, Output>> {};
 
-TEST_P(NonFinite, ExitsWithStatusOneSayingWhereWithoutWritingOut) {
-  const auto& [c, output] = GetParam();
-  ScratchDir dir;
+// A network of one neuron with zero weights as `net`, and two rows as
+// `rows.data`, the second of which overflows a weight at rate 3e38.
+void WriteZeroNetworkAndRows(ScratchDir& dir) {
   NewNetwork(dir / "net", 2, 1, 0, 0);
   FeedForwardNet zero = talvo::LoadNetwork(dir / "net");
   ASSERT_TRUE(zero.ImportWeights(std::vector<float>(3, 0.0f)));
   talvo::SaveNetwork(zero, dir / "net");
   WriteFile(dir / "rows.data", "2 2 1\n0 0\n0.5\n100 0\n1\n");
+}
+
+TEST_P(NonFinite, ExitsWithStatusOneSayingWhereWithoutWritingOut) {
+  const auto& [c, output] = GetParam();
+  ScratchDir dir;
+  WriteZeroNetworkAndRows(dir);
   WriteFile(dir / "out", "an earlier OUT\n");
 
   std::vector<std::string> args{"train", dir / "net", dir / "rows.data", "--algorithm",
@@ -98,11 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NonFinite,
 // --quiet hides progress, not errors: the non-finite stop is still told.
 TEST(NonFiniteQuiet, StillSaysWhy) {
   ScratchDir dir;
-  NewNetwork(dir / "net", 2, 1, 0, 0);
-  FeedForwardNet zero = talvo::LoadNetwork(dir / "net");
-  ASSERT_TRUE(zero.ImportWeights(std::vector<float>(3, 0.0f)));
-  talvo::SaveNetwork(zero, dir / "net");
-  WriteFile(dir / "rows.data", "2 2 1\n0 0\n0.5\n100 0\n1\n");
+  WriteZeroNetworkAndRows(dir);
   const TalvoOutcome outcome = RunTalvo({"train", dir / "net", dir / "rows.data", "--algorithm",
                                          "incremental", "--rate", "3e38", "--quiet"});
   EXPECT_EQ(outcome.status, 1);
