@@ -30,6 +30,7 @@
 
 #include "bench/fann_peer.h"
 #include "model/kernels/kernels.h"
+#include "talvo/evaluate_rows.h"
 #include "talvo/feed_forward_net.h"
 
 using bench::CopyWeights;
@@ -149,6 +150,34 @@ void BatchFann(benchmark::State& state, Case* c,
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows->size()));
 }
 
+// The rows of a batch as one row-major matrix, for EvaluateRows.
+struct Matrix {
+  Matrix(const std::vector<std::vector<float>>& rows, size_t outputs)
+      : rowCount(rows.size()), out(rows.size() * outputs) {
+    for (const auto& row : rows) in.insert(in.end(), row.begin(), row.end());
+  }
+  size_t rowCount;
+  std::vector<float> in;
+  std::vector<float> out;
+};
+
+void RowsOurs(benchmark::State& state, Case* c, Matrix* m) {
+  for (auto _ : state) {
+    talvo::EvaluateRows(c->net, m->in.data(), m->rowCount, m->out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(m->rowCount));
+}
+
+// A loop of Evaluate over the batch's rows on one core.
+void LoopOurs(benchmark::State& state, Case* c, const std::vector<std::vector<float>>* rows) {
+  const Pinned pinned;
+  for (auto _ : state) {
+    for (const auto& row : *rows) benchmark::DoNotOptimize(c->net.Evaluate(row));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows->size()));
+}
+
 // Console output as usual, plus each benchmark's time per iteration in ns:
 // its fastest repetition when there are several.
 class TimeRecorder : public benchmark::ConsoleReporter {
@@ -197,11 +226,13 @@ void PrintSummary(const TimeRecorder& r, const std::vector<double>& weights) {
               std::string(9, '-').c_str());
   const char* kinds[][3] = {{"Evaluate", "evaluate/talvo/", "evaluate/fann/"},
                             {"Construct", "construct/talvo/", "construct/fann/"},
-                            {"Batch 10k", "batch/talvo/", "batch/fann/"}};
+                            {"Batch 10k", "batch/talvo/", "batch/fann/"},
+                            {"Rows 10k", "batch/rows/", "batch/fann/"},
+                            {"Rows/loop 10k", "batch/rows/", "batch/loop/"}};
   for (const auto& kind : kinds) {
     for (size_t i = 0; i < weights.size(); ++i) {
       const std::string name = ShapeName(kShapes[i]);
-      const double rows = kind[0][0] == 'B' ? kBatchRows : 1;
+      const double rows = kind[0][0] == 'B' || kind[0][0] == 'R' ? kBatchRows : 1;
       PrintRow(r, std::string(kind[0]) + " " + name, kind[1] + name,
                kind[2] + name, weights[i] * rows);
     }
@@ -251,6 +282,7 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<Case>> cases;
   std::vector<double> weights;
   std::vector<std::vector<std::vector<float>>> batches(kBatchShapes);
+  std::vector<std::unique_ptr<Matrix>> matrices(kBatchShapes);
   for (int i = 0; i < 4; ++i) {
     const Shape& s = kShapes[i];
     cases.push_back(std::make_unique<Case>(s));
@@ -268,6 +300,11 @@ int main(int argc, char** argv) {
     WithMin(benchmark::RegisterBenchmark(("batch/talvo/" + name).c_str(), BatchOurs, c, &batches[i]))
         ->Unit(benchmark::kMicrosecond)->UseRealTime();
     WithMin(benchmark::RegisterBenchmark(("batch/fann/" + name).c_str(), BatchFann, c, &batches[i]))
+        ->Unit(benchmark::kMicrosecond)->UseRealTime();
+    matrices[i] = std::make_unique<Matrix>(batches[i], static_cast<size_t>(s.outputs));
+    WithMin(benchmark::RegisterBenchmark(("batch/rows/" + name).c_str(), RowsOurs, c, matrices[i].get()))
+        ->Unit(benchmark::kMicrosecond)->UseRealTime();
+    WithMin(benchmark::RegisterBenchmark(("batch/loop/" + name).c_str(), LoopOurs, c, &batches[i]))
         ->Unit(benchmark::kMicrosecond)->UseRealTime();
   }
 

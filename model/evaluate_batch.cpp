@@ -1,52 +1,18 @@
-// FeedForwardNet::EvaluateBatch: rows split over the processor's cores.
-#include <algorithm>
-#include <cstdint>
-#include <exception>
-#include <system_error>
-#include <thread>
+// FeedForwardNet::EvaluateBatch and talvo::EvaluateRows: rows split over
+// the processor's cores.
+#include <cstddef>
 #include <vector>
 
 #include "model/forward_pass.h"
+#include "model/row_split.h"
+#include "talvo/evaluate_rows.h"
 #include "talvo/feed_forward_net.h"
 
 namespace {
 
 using talvo::ForwardPass;
 using talvo::kernels::NetView;
-using talvo::kernels::NetworkKernel;
 using Rows = std::vector<std::vector<float>>;
-
-// Starting a thread costs some tens of microseconds; below this many weight
-// terms per thread a batch is quicker on fewer threads.
-constexpr int64_t kMinTermsPerThread = int64_t{1} << 18;
-
-// Rough cost of one row, in weight terms: a logistic costs about as much as
-// a dozen or two terms.
-int64_t TermsPerRow(const NetView& net) {
-  int64_t terms = 0;
-  for (int32_t i = 0; i < net.layerCount; ++i) {
-    const NeuronLayer& layer = net.layers[i];
-    terms += int64_t{layer.neuronCount} * (int64_t{layer.inputsPerNeuron} + 1 + 16);
-  }
-  return terms;
-}
-
-size_t ThreadsFor(size_t rows, int64_t termsPerRow) {
-  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const int64_t terms = static_cast<int64_t>(rows) * termsPerRow;
-  const auto byWork = static_cast<size_t>(terms / kMinTermsPerThread);
-  return std::max<size_t>(1, std::min({cores, rows, byWork}));
-}
-
-// Rows [begin, end) of the batch into the matching rows of `outputs`,
-// which already have their lengths.
-void RunRows(const NetView& net, NetworkKernel kernel, const Rows& inputs, size_t begin,
-             size_t end, Rows& outputs) {
-  ForwardPass pass(net, kernel);
-  for (size_t r = begin; r < end; ++r) {
-    if (!outputs[r].empty()) pass.Run(inputs[r].data(), outputs[r].data());
-  }
-}
 
 // One output row per input row: OutputCount values where the input has
 // inputCount values, none where it has not. Allocated here, on the calling
@@ -65,33 +31,28 @@ Rows OutputRows(const NetView& net, const Rows& inputs) {
 Rows FeedForwardNet::EvaluateBatch(const Rows& inputs) const {
   const NetView view = talvo::kernels::ViewOf(*this);
   Rows outputs = OutputRows(view, inputs);
-  const NetworkKernel kernel = talvo::kernels::ActiveNetworkKernel();
-  const size_t threads = ThreadsFor(inputs.size(), TermsPerRow(view));
-  std::vector<std::thread> workers;
-  std::vector<std::exception_ptr> failures(threads);
-  for (size_t t = 0; t < threads; ++t) {
-    const size_t begin = inputs.size() * t / threads;
-    const size_t end = inputs.size() * (t + 1) / threads;
-    auto work = [&, t, begin, end] {
-      try {
-        RunRows(view, kernel, inputs, begin, end, outputs);
-      } catch (...) {
-        failures[t] = std::current_exception();
-      }
-    };
-    if (t + 1 == threads) {
-      work();  // the calling thread takes the last run itself
-      continue;
+  const talvo::kernels::NetworkKernel kernel = talvo::kernels::ActiveNetworkKernel();
+  talvo::SplitRows(view, inputs.size(), [&](size_t begin, size_t end) {
+    ForwardPass pass(view, kernel);
+    for (size_t r = begin; r < end; ++r) {
+      if (!outputs[r].empty()) pass.Run(inputs[r].data(), outputs[r].data());
     }
-    try {
-      workers.emplace_back(work);
-    } catch (const std::system_error&) {
-      work();  // no thread to be had: do this run here instead
-    }
-  }
-  for (std::thread& worker : workers) worker.join();
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  });
   return outputs;
 }
+
+namespace talvo {
+
+void EvaluateRows(const FeedForwardNet& net, const float* inputs, std::size_t rowCount,
+                  float* outputs) {
+  const NetView view = kernels::ViewOf(net);
+  const kernels::NetworkKernel kernel = kernels::ActiveNetworkKernel();
+  const auto in = static_cast<std::size_t>(net.inputCount);
+  const std::size_t out = ForwardPass::OutputCount(view);
+  SplitRows(view, rowCount, [&](std::size_t begin, std::size_t end) {
+    ForwardPass pass(view, kernel);
+    for (std::size_t r = begin; r < end; ++r) pass.Run(inputs + r * in, outputs + r * out);
+  });
+}
+
+}  // namespace talvo
