@@ -3,18 +3,6 @@
 #include <algorithm>
 
 namespace talvo::training {
-namespace {
-
-// The index of the first value of v[0 .. n) that is not finite, or -1.
-int32_t FirstNonFinite(const float* v, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) {
-    if (NonFinite(v[i])) return i;
-  }
-  return -1;
-}
-
-}  // namespace
-
 WeightIndex::WeightIndex(const kernels::NetView& net) : starts(net.layerCount) {
   for (int32_t l = 0; l < net.layerCount; ++l) {
     const NeuronLayer& layer = net.layers[l];
@@ -127,16 +115,15 @@ void UpdateIncrementally(FeedForwardNet& net, const WeightIndex& index, const Ro
       float* __restrict w = layer.neurons[j].weights.data();
       float* __restrict dw = previous + index.Of(l, j);
       const float d = delta[j];
-      uint32_t exponents = 0;
+      // Gathered as an integer, not a bool, so that the loop stays vectorised.
+      uint32_t nonFinite = 0;
       for (int32_t i = 0; i < count; ++i) {
         const float change = rate * (d * x[i]) + momentum * dw[i];
         dw[i] = change;
         w[i] = w[i] + change;
-        uint32_t bits;
-        __builtin_memcpy(&bits, &w[i], sizeof bits);
-        exponents |= (bits & 0x7f800000u) == 0x7f800000u;
+        nonFinite |= static_cast<uint32_t>(NonFinite(w[i]));
       }
-      if (exponents != 0 && !fault.found) fault = {true, l, j, FirstNonFinite(w, count), "weight"};
+      if (nonFinite != 0 && !fault.found) fault = {true, l, j, FirstNonFinite(w, count), "weight"};
     }
   }
 }

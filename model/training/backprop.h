@@ -98,6 +98,14 @@ inline bool NonFinite(float v) {
   return (bits & 0x7f800000u) == 0x7f800000u;
 }
 
+// The index of the first value of v[0 .. n) that is not finite, or -1.
+inline int32_t FirstNonFinite(const float* v, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    if (NonFinite(v[i])) return i;
+  }
+  return -1;
+}
+
 }  // namespace talvo::training
 
 #endif

@@ -204,13 +204,8 @@ void UpdateEveryWeight(FeedForwardNet& net, const WeightIndex& index, Fault& fau
       float* w = layer.neurons[j].weights.data();
       const std::size_t start = index.Of(l, j);
       for (int32_t i = 0; i < count; ++i) w[i] = update(w[i], start + static_cast<std::size_t>(i));
-      if (fault.found) continue;
-      for (int32_t i = 0; i < count; ++i) {
-        if (NonFinite(w[i])) {
-          fault = {true, l, j, i, "weight"};
-          break;
-        }
-      }
+      const int32_t bad = fault.found ? -1 : FirstNonFinite(w, count);
+      if (bad >= 0) fault = {true, l, j, bad, "weight"};
     }
   }
 }

@@ -170,9 +170,8 @@ Fault FirstNonFiniteWeight(const FeedForwardNet& net) {
     const NeuronLayer& layer = net.layers[l];
     for (int32_t j = 0; j < layer.neuronCount; ++j) {
       const std::vector<float>& w = layer.neurons[j].weights;
-      for (int32_t i = 0; i < static_cast<int32_t>(w.size()); ++i) {
-        if (training::NonFinite(w[i])) return {true, l, j, i, "weight"};
-      }
+      const int32_t bad = training::FirstNonFinite(w.data(), static_cast<int32_t>(w.size()));
+      if (bad >= 0) return {true, l, j, bad, "weight"};
     }
   }
   return {};
