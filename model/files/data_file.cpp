@@ -20,22 +20,25 @@ bool HoldsRows(size_t size, size_t rows, int32_t perRow) {
   return size % width == 0 && size / width == rows;
 }
 
-std::optional<std::string> NonFinite(const DataSet& data) {
-  const size_t in = static_cast<size_t>(data.inputCount);
-  for (size_t i = 0; i < data.inputs.size(); ++i) {
-    if (!std::isfinite(data.inputs[i])) {
-      return files::FieldName(i % in, data.inputCount) + " of row " + std::to_string(i / in + 1) +
-             " is not finite";
-    }
-  }
-  const size_t out = static_cast<size_t>(data.outputCount);
-  for (size_t i = 0; i < data.outputs.size(); ++i) {
-    if (!std::isfinite(data.outputs[i])) {
-      return files::FieldName(in + i % out, data.inputCount) + " of row " +
-             std::to_string(i / out + 1) + " is not finite";
+// The first value of `values` (rows of `width` fields, numbered from
+// `firstField` in a row of the file) that is not finite, named as in the
+// file, or nullopt.
+std::optional<std::string> FirstNonFinite(const std::vector<float>& values, int32_t width,
+                                          size_t firstField, int32_t inputCount) {
+  const size_t w = static_cast<size_t>(width);
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (!std::isfinite(values[i])) {
+      return files::FieldName(firstField + i % w, inputCount) + " of row " +
+             std::to_string(i / w + 1) + " is not finite";
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> NonFinite(const DataSet& data) {
+  if (auto input = FirstNonFinite(data.inputs, data.inputCount, 0, data.inputCount)) return input;
+  return FirstNonFinite(data.outputs, data.outputCount, static_cast<size_t>(data.inputCount),
+                        data.inputCount);
 }
 
 // Why `data` has no text that reads back to it, or nullopt.
