@@ -15,12 +15,14 @@ cd "$root"
 "$root/scripts/install_deps.sh"
 "$root/scripts/build.sh"
 
-# Runs a command with an X display, starting Xvfb when there is none.
+# Runs a command with an X display, starting Xvfb when there is none. The
+# server must not reset when its last client goes: a program started while
+# it resets (one test ending just as the next begins) finds no display.
 with_display() {
   if [ -n "${DISPLAY:-}" ]; then
     "$@"
   else
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"
   fi
 }
 
