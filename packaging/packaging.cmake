@@ -21,23 +21,28 @@ endforeach()
 # in section 1.
 foreach(program IN LISTS TALVO_PROGRAMS)
   install(TARGETS ${program}
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-    BUNDLE DESTINATION .)
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+    BUNDLE DESTINATION . COMPONENT runtime)
   set(desktop_entry ${CMAKE_CURRENT_LIST_DIR}/desktop/${program}.desktop)
   if(UNIX AND NOT APPLE AND EXISTS ${desktop_entry})
     install(FILES ${desktop_entry}
       DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
-      RENAME talvo-${program}.desktop)
+      RENAME talvo-${program}.desktop COMPONENT runtime)
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/${program}.png
       DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps
-      RENAME talvo-${program}.png)
+      RENAME talvo-${program}.png COMPONENT runtime)
   endif()
   get_target_property(man_page ${program} TALVO_MAN_PAGE)
   if(man_page)
-    install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
   endif()
 endforeach()
 
+# The packages, one a component: talvo (runtime: the programs, and the
+# shared library when there is one) and talvo-dev (dev: what building
+# against the library needs; cmake/install_model.cmake), which depends on
+# exactly the same version of talvo, as Debian's -dev packages do.
+#
 # Runtime packages, by their Debian 12 names: the C and C++ runtimes that
 # every program needs, and the toolkit and GLU of the windowed ones;
 # distributions that name them differently (Ubuntu 24.04 adds a t64 suffix
@@ -68,13 +73,30 @@ endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/out/")
 
+set(CPACK_COMPONENTS_ALL runtime dev)
+# CPack gives every package the project's one summary line, so each
+# component's long description says first what the package is.
+set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_COMPONENT_DEV_DESCRIPTION
+  "Development files of the Talvo network model, a library for C++ \
+programs: exact \
+evaluation on every core, training by backpropagation and iRPROP-, and the \
+network and data files of the talvo program. Headers, the static library \
+(or the shared library's link name), a CMake package (find_package(Talvo), \
+target talvo::model) and a pkg-config file (talvo).")
+
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_GENERATOR DEB)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TALVO_PACKAGE_MAINTAINER}")
-  set(CPACK_DEBIAN_PACKAGE_SECTION science)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${TALVO_DEB_DEPENDS}")
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME talvo)
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION science)
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "${TALVO_DEB_DEPENDS}")
+  set(CPACK_DEBIAN_DEV_PACKAGE_NAME talvo-dev)
+  set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+  set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "talvo (= ${PROJECT_VERSION})")
 else()
   set(CPACK_GENERATOR ZIP)
 endif()

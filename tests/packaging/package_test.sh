@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Builds the Debian package of a built tree into a scratch directory, unpacks
-# it with dpkg -x and checks what a user gets: the programs, the desktop
-# entries and icons of the windowed ones, the man page of the command-line
-# one, and metadata whose Depends covers every shared library the programs
-# load. The installed command-line program is run; with a display, each
-# windowed program is also started to check that its window is the one its
-# desktop entry claims.
-#   package_test.sh CPACK BUILD_DIR VERSION PROGRAM...
+# Builds the Debian packages of a built tree into a scratch directory, unpacks
+# them with dpkg -x and checks what a user gets. talvo: the programs, the
+# desktop entries and icons of the windowed ones, the man page of the
+# command-line one, and metadata whose Depends covers every shared library
+# the programs load. The installed command-line program is run; with a
+# display, each windowed program is also started to check that its window
+# is the one its desktop entry claims. talvo-dev: exactly the public
+# headers, the library, its CMake package and pkg-config file, depending on
+# the same version of talvo.
+#   package_test.sh CPACK BUILD_DIR PUBLIC_HEADERS_DIR VERSION PROGRAM...
 # Failures are collected and reported together, so no errexit.
 set -u
-cpack=$1 build=$2 version=$3
-shift 3
+cpack=$1 build=$2 source_headers=$3 version=$4
+shift 4
 programs=("$@")
 
 for tool in dpkg dpkg-deb dpkg-query desktop-file-validate identify readelf ldd gzip; do
@@ -30,16 +32,21 @@ windowed() { [ -n "${title[$1]:-}" ]; }
 # ---------------------------------------------------------------- build it
 "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log"; echo "FAIL: cpack"; exit 1; }
-debs=("$scratch"/out/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: expected one .deb, got: ${debs[*]}"; exit 1; }
-deb=${debs[0]}
-echo "built $(basename "$deb")"
+arch=$(dpkg --print-architecture)
+expected_debs=$(printf '%s\n' "talvo_${version}_$arch.deb" "talvo-dev_${version}_$arch.deb" | sort)
+built_debs=$(cd "$scratch/out" && ls -- *.deb 2>/dev/null | sort)
+[ "$built_debs" = "$expected_debs" ] ||
+  { echo "FAIL: expected the packages"$'\n'"$expected_debs"$'\n'"got"$'\n'"$built_debs"; exit 1; }
+deb=$scratch/out/talvo_${version}_$arch.deb
+dev_deb=$scratch/out/talvo-dev_${version}_$arch.deb
+echo "built" $built_debs
 
 # ---------------------------------------------------------------- metadata
+# expect_field FIELD VALUE [DEB]: the control field of DEB (talvo's deb).
 expect_field() {
   local got
-  got=$(dpkg-deb -f "$deb" "$1")
-  [ "$got" = "$2" ] || fail "$1 is '$got', expected '$2'"
+  got=$(dpkg-deb -f "${3:-$deb}" "$1")
+  [ "$got" = "$2" ] || fail "$(basename "${3:-$deb}"): $1 is '$got', expected '$2'"
 }
 expect_field Package talvo
 expect_field Version "$version"
@@ -210,6 +217,30 @@ if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null && command -v xprop >/
   done
 else
   echo "note: no display, so the installed programs were not started"
+fi
+
+# ---------------------------------------------------------------- talvo-dev
+expect_field Package talvo-dev "$dev_deb"
+expect_field Version "$version" "$dev_deb"
+expect_field Section libdevel "$dev_deb"
+expect_field Depends "talvo (= $version)" "$dev_deb"
+dpkg-deb -f "$dev_deb" Description | sed -n 2p | grep -q '^ *Development files' ||
+  fail "talvo-dev's description does not begin by saying it holds development files"
+dpkg -x "$dev_deb" "$scratch/dev" || { echo "FAIL: dpkg -x talvo-dev"; exit 1; }
+headers=$(cd "$source_headers" && find talvo -name '*.h' | sed 's|^|./usr/include/|')
+expected_dev=$(printf '%s\n' "$headers" ./usr/lib/libtalvo.a ./usr/lib/pkgconfig/talvo.pc \
+  ./usr/lib/cmake/Talvo/TalvoConfig.cmake ./usr/lib/cmake/Talvo/TalvoConfigVersion.cmake \
+  ./usr/lib/cmake/Talvo/TalvoTargets.cmake ./usr/lib/cmake/Talvo/TalvoTargets-release.cmake | sort)
+diff <(printf '%s\n' "$expected_dev") <(cd "$scratch/dev" && find . -type f -o -type l | sort) ||
+  fail "talvo-dev holds other files than expected (< expected, > packaged)"
+# The pkg-config file finds the headers and library beside it wherever the
+# tree is unpacked.
+if command -v pkg-config >/dev/null; then
+  flags=$(PKG_CONFIG_PATH="$scratch/dev/usr/lib/pkgconfig" pkg-config --cflags --libs talvo)
+  include=$(sed -n 's/.*-I\([^ ]*\).*/\1/p' <<<"$flags")
+  libdir=$(sed -n 's/.*-L\([^ ]*\).*/\1/p' <<<"$flags")
+  [ -f "$include/talvo/feed_forward_net.h" ] || fail "talvo.pc's -I ($include) does not lead to the headers"
+  [ -f "$libdir/libtalvo.a" ] || fail "talvo.pc's -L ($libdir) does not lead to the library"
 fi
 
 [ $status -eq 0 ] && echo "package checks passed"
