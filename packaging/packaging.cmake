@@ -66,6 +66,9 @@ Demo, a viewer of the same lit 3-D scene that the mouse pans, dollies and \
 spins.")
 endif()
 set(CPACK_STRIP_FILES ON)
+# The package holds the default component alone: the Python module's
+# (component python) is not part of it.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/out/")
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
