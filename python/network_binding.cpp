@@ -139,7 +139,8 @@ py::class_<NetworkHandle> BindNetwork(py::module_& module) {
   py::class_<NetworkHandle> network(module, "Network", kNetworkDoc);
   network
       .def(py::init(&MakeNetwork), py::arg("inputs"), py::arg("outputs"),
-           py::arg("hidden_layers"), py::arg("width"))
+           py::arg("hidden_layers"), py::arg("width"),
+           "A network of these sizes, its weights the model generator's next draws.")
       .def_property_readonly("shape", &ShapeOf,
                              "The four sizes: (inputs, outputs, hidden_layers, width).")
       .def_property_readonly(
