@@ -33,10 +33,15 @@ inline int64_t TermsPerRow(const kernels::NetView& net) {
 template <class Work>
 void SplitRows(const kernels::NetView& net, std::size_t rows, Work work) {
   constexpr int64_t kMinTermsPerThread = int64_t{1} << 18;
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const auto byWork =
       static_cast<std::size_t>(static_cast<int64_t>(rows) * TermsPerRow(net) / kMinTermsPerThread);
-  const std::size_t threads = std::max<std::size_t>(1, std::min({cores, rows, byWork}));
+  // The core count is asked for only when the rows are worth a second
+  // thread: on Linux asking reads a file, which would cost a small call
+  // (one row) many times its evaluation.
+  const std::size_t threads =
+      byWork < 2 ? 1
+                 : std::min({std::size_t{std::max(1u, std::thread::hardware_concurrency())}, rows,
+                             byWork});
   std::vector<std::thread> workers;
   std::vector<std::exception_ptr> failures(threads);
   for (std::size_t t = 0; t < threads; ++t) {

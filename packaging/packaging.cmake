@@ -39,9 +39,10 @@ foreach(program IN LISTS TALVO_PROGRAMS)
 endforeach()
 
 # The packages, one a component: talvo (runtime: the programs, and the
-# shared library when there is one) and talvo-dev (dev: what building
+# shared library when there is one), talvo-dev (dev: what building
 # against the library needs; cmake/install_model.cmake), which depends on
-# exactly the same version of talvo, as Debian's -dev packages do.
+# exactly the same version of talvo, as Debian's -dev packages do, and
+# python3-talvo (python: the module, python/) when it is built.
 #
 # Runtime packages, by their Debian 12 names: the C and C++ runtimes that
 # every program needs, and the toolkit and GLU of the windowed ones;
@@ -74,6 +75,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/out/")
 
 set(CPACK_COMPONENTS_ALL runtime dev)
+if(TARGET talvo_python)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+endif()
 # CPack gives every package the project's one summary line, so each
 # component's long description says first what the package is.
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
@@ -84,6 +88,11 @@ evaluation on every core, training by backpropagation and iRPROP-, and the \
 network and data files of the talvo program. Headers, the static library \
 (or the shared library's link name), a CMake package (find_package(Talvo), \
 target talvo::model) and a pkg-config file (talvo).")
+set(CPACK_COMPONENT_PYTHON_DESCRIPTION
+  "The Python 3 module talvo: the Talvo network model for Python programs, \
+with NumPy arrays: networks made, evaluated (exactly, on every core, with \
+the interpreter lock released), trained and kept in the files of the talvo \
+program.")
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_GENERATOR DEB)
@@ -97,6 +106,21 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_DEBIAN_DEV_PACKAGE_NAME talvo-dev)
   set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
   set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "talvo (= ${PROJECT_VERSION})")
+  if(TARGET talvo_python)
+    # The module's file name carries the ABI of the one Python 3 minor
+    # version it was built for.
+    get_target_property(python_major talvo_python TALVO_PYTHON_MAJOR)
+    get_target_property(python_minor talvo_python TALVO_PYTHON_MINOR)
+    math(EXPR python_next_minor "${python_minor} + 1")
+    set(python_depends "python3 (>= ${python_major}.${python_minor}), \
+python3 (<< ${python_major}.${python_next_minor}), python3-numpy, libc6, libgcc-s1, libstdc++6")
+    if(BUILD_SHARED_LIBS)
+      string(APPEND python_depends ", talvo (= ${PROJECT_VERSION})")
+    endif()
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-talvo)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${python_depends}")
+  endif()
 else()
   set(CPACK_GENERATOR ZIP)
 endif()

@@ -2,7 +2,8 @@
 # Installs the Debian/Ubuntu packages the build, the programs and the tests
 # need (Clang and its sanitizer and libFuzzer runtime for the fuzz preset;
 # CLI11 and help2man for the talvo program and its man page; gzip for the
-# package test's look into the man page), skipping those already
+# package test's look into the man page; Python's headers, NumPy, pybind11
+# and pytest for the Python module and its tests), skipping those already
 # installed. Runs apt as root, or through sudo.
 set -euo pipefail
 
@@ -15,6 +16,7 @@ packages=(
   libfann-dev
   libcli11-dev help2man gzip
   desktop-file-utils python3
+  python3-dev python3-numpy python3-pytest pybind11-dev
 )
 
 missing=()

@@ -14,10 +14,11 @@ std::string Located(const std::string& file, int64_t line, const std::string& me
 
 }  // namespace
 
-FileError::FileError(std::string file, int64_t line, std::string message)
+FileError::FileError(std::string file, int64_t line, std::string message, int systemError)
     : std::runtime_error(Located(file, line, message)),
       file_(std::move(file)),
       line_(line),
-      message_(std::move(message)) {}
+      message_(std::move(message)),
+      systemError_(systemError) {}
 
 }  // namespace talvo

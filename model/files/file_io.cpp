@@ -31,7 +31,7 @@ int InjectedFault(SaveStep step) {
 std::string Reason(int error) { return std::generic_category().message(error); }
 
 [[noreturn]] void Fail(const std::string& path, const char* what, int error) {
-  throw FileError(path, 0, std::string(what) + ": " + Reason(error));
+  throw FileError(path, 0, std::string(what) + ": " + Reason(error), error);
 }
 
 // A file descriptor closed when it goes out of scope.

@@ -224,4 +224,14 @@ const char* StopReasonText(StopReason reason) {
   return "stopped";
 }
 
+std::string NonFiniteOriginText(const NonFiniteOrigin& o) {
+  std::string text = "it began with the " + o.quantity + " in epoch " + std::to_string(o.epoch) +
+                     ", row " + std::to_string(o.row) + ", layer " + std::to_string(o.layer) +
+                     ", neuron " + std::to_string(o.neuron);
+  if (o.weight >= 0) text += ", weight " + std::to_string(o.weight);
+  if (o.epoch == 0) text += " (the network held it before training)";
+  else if (o.row < 0) text += " (at the end of the epoch)";
+  return text;
+}
+
 }  // namespace talvo

@@ -26,9 +26,10 @@ const char kOldText[] = "the old file\n";
 FeedForwardNet SomeNetwork() { return FeedForwardNet(3, 2, 2, 4); }
 
 // Runs `act`, expecting a FileError for `path`, line 0, whose message
-// holds `reason`.
+// holds `reason`, with the errno `systemError` (0: a fault in the contents).
 template <class Act>
-void ExpectFileError(const Act& act, const std::string& path, const std::string& reason) {
+void ExpectFileError(const Act& act, const std::string& path, const std::string& reason,
+                     int systemError) {
   try {
     act();
     ADD_FAILURE() << "no error";
@@ -36,6 +37,7 @@ void ExpectFileError(const Act& act, const std::string& path, const std::string&
     EXPECT_EQ(e.file(), path);
     EXPECT_EQ(e.line(), 0);
     EXPECT_NE(e.message().find(reason), std::string::npos) << e.what();
+    EXPECT_EQ(e.systemError(), systemError) << e.what();
   }
 }
 
@@ -145,7 +147,7 @@ TEST_P(SaveInterrupted, LeavesOldFileAndNoTemporary) {
     return step == fault.step ? fault.error : 0;
   });
   ExpectFileError([&] { talvo::SaveNetwork(SomeNetwork(), dir.Path("a.net")); }, dir.Path("a.net"),
-                  std::string(fault.reason) + ": " + std::strerror(fault.error));
+                  std::string(fault.reason) + ": " + std::strerror(fault.error), fault.error);
   EXPECT_EQ(steps.back(), fault.step);
   EXPECT_EQ(dir.Read("a.net"), kOldText);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.net"});
@@ -164,7 +166,7 @@ TEST(FileSave, RealWriteFailureLeavesOldFile) {
   {
     ScopedFileSizeLimit limit(1000);
     ExpectFileError([&] { talvo::SaveNetwork(FeedForwardNet(40, 40, 1, 40), dir.Path("a.net")); },
-                    dir.Path("a.net"), std::string("cannot write: ") + std::strerror(EFBIG));
+                    dir.Path("a.net"), std::string("cannot write: ") + std::strerror(EFBIG), EFBIG);
   }
   EXPECT_EQ(dir.Read("a.net"), kOldText);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.net"});
@@ -175,7 +177,7 @@ TEST(FileSave, TargetThatIsADirectoryStaysAsItWas) {
   ASSERT_EQ(mkdir(dir.Path("a.net").c_str(), 0755), 0);
   dir.Write("a.net/inside", kOldText);
   ExpectFileError([&] { talvo::SaveNetwork(SomeNetwork(), dir.Path("a.net")); }, dir.Path("a.net"),
-                  std::string("cannot replace it: ") + std::strerror(EISDIR));
+                  std::string("cannot replace it: ") + std::strerror(EISDIR), EISDIR);
   EXPECT_EQ(dir.Read("a.net/inside"), kOldText);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.net"});
 }
@@ -184,7 +186,7 @@ TEST(FileSave, MissingDirectoryIsFileError) {
   TempDir dir;
   ExpectFileError(
       [&] { talvo::SaveNetwork(SomeNetwork(), dir.Path("no/a.net")); }, dir.Path("no/a.net"),
-      std::string("cannot create a temporary file beside it: ") + std::strerror(ENOENT));
+      std::string("cannot create a temporary file beside it: ") + std::strerror(ENOENT), ENOENT);
 }
 
 TEST(FileSave, UnsavableContentsWriteNothing) {
@@ -194,13 +196,13 @@ TEST(FileSave, UnsavableContentsWriteNothing) {
   FeedForwardNet net = SomeNetwork();
   net.layers[2].neurons[1].weights[0] = std::numeric_limits<float>::quiet_NaN();
   ExpectFileError([&] { talvo::SaveNetwork(net, dir.Path("a.net")); }, dir.Path("a.net"),
-                  "cannot save the network: weight 0 of neuron 1 of layer 2 is not finite");
+                  "cannot save the network: weight 0 of neuron 1 of layer 2 is not finite", 0);
   talvo::DataSet data;
   data.inputCount = 1;
   data.rowCount = 1;
   data.inputs = {std::numeric_limits<float>::infinity()};
   ExpectFileError([&] { talvo::SaveData(data, dir.Path("a.csv"), talvo::DataFormat::kCsv); },
-                  dir.Path("a.csv"), "cannot save the data: input 1 of row 1 is not finite");
+                  dir.Path("a.csv"), "cannot save the data: input 1 of row 1 is not finite", 0);
   EXPECT_EQ(dir.Read("a.net"), kOldText);
   EXPECT_EQ(dir.Read("a.csv"), kOldText);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.csv", "a.net"}));
@@ -210,11 +212,11 @@ TEST(FileLoad, UnreadableFilesAreFileErrorsWithTheReason) {
   TempDir dir;
   ASSERT_EQ(mkdir(dir.Path("d.net").c_str(), 0755), 0);
   ExpectFileError([&] { talvo::LoadNetwork(dir.Path("none.net")); }, dir.Path("none.net"),
-                  std::string("cannot open: ") + std::strerror(ENOENT));
+                  std::string("cannot open: ") + std::strerror(ENOENT), ENOENT);
   ExpectFileError([&] { talvo::LoadNetwork(dir.Path("d.net")); }, dir.Path("d.net"),
-                  std::string("cannot read: ") + std::strerror(EISDIR));
+                  std::string("cannot read: ") + std::strerror(EISDIR), EISDIR);
   ExpectFileError([&] { talvo::LoadData(dir.Path("none.csv"), 1, 1); }, dir.Path("none.csv"),
-                  std::string("cannot open: ") + std::strerror(ENOENT));
+                  std::string("cannot open: ") + std::strerror(ENOENT), ENOENT);
 }
 
 TEST(FileLoad, ErrorsInAFileNameItsPath) {
@@ -226,5 +228,6 @@ TEST(FileLoad, ErrorsInAFileNameItsPath) {
   } catch (const FileError& e) {
     EXPECT_EQ(std::string(e.what()),
               dir.Path("bad.csv") + ":2: expected 2 fields (1 input and 1 output), found 1");
+    EXPECT_EQ(e.systemError(), 0);
   }
 }

@@ -111,3 +111,25 @@ TEST(TrainNonFinite, GivesBackTheLastFiniteEpochsWeights) {
   for (const float w : net.ExportWeights()) EXPECT_TRUE(std::isfinite(w));
   EXPECT_EQ(result.trainingError, expected.epochs.back().trainingError);
 }
+
+// The words for each kind of origin, written out by hand: a weight names
+// its index, a delta or error none; a weight found before training and one
+// changed at the end of an epoch (row -1) say so.
+TEST(NonFiniteOriginText, NamesEveryField) {
+  const struct {
+    talvo::NonFiniteOrigin origin;
+    const char* text;
+  } kTexts[] = {
+      {{3, 7, 1, 2, 4, "weight"},
+       "it began with the weight in epoch 3, row 7, layer 1, neuron 2, weight 4"},
+      {{1, 0, 0, 1, -1, "delta"}, "it began with the delta in epoch 1, row 0, layer 0, neuron 1"},
+      {{2, 5, 1, 0, -1, "error"}, "it began with the error in epoch 2, row 5, layer 1, neuron 0"},
+      {{4, -1, 0, 0, 0, "weight"},
+       "it began with the weight in epoch 4, row -1, layer 0, neuron 0, weight 0 (at the end of the "
+       "epoch)"},
+      {{0, -1, 1, 0, 1, "weight"},
+       "it began with the weight in epoch 0, row -1, layer 1, neuron 0, weight 1 (the network held "
+       "it before training)"},
+  };
+  for (const auto& t : kTexts) EXPECT_EQ(talvo::NonFiniteOriginText(t.origin), t.text);
+}

@@ -92,7 +92,7 @@ build_consumers static "$scratch/static"
 # ---------------------------------------------------------------- shared
 shared_build=$scratch/shared-build
 if "$cmake" -S "$source" -B "$shared_build" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
-     -DTALVO_BUILD_GUI=OFF -DTALVO_BUILD_TESTS=OFF -DTALVO_BUILD_BENCH=OFF \
+     -DTALVO_BUILD_GUI=OFF -DTALVO_BUILD_TESTS=OFF -DTALVO_BUILD_BENCH=OFF -DTALVO_BUILD_PYTHON=OFF \
      >"$scratch/shared-configure.log" 2>&1 &&
    "$cmake" --build "$shared_build" --parallel "$(nproc)" \
      >"$scratch/shared-build.log" 2>&1; then

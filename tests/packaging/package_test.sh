@@ -7,12 +7,14 @@
 # display, each windowed program is also started to check that its window
 # is the one its desktop entry claims. talvo-dev: exactly the public
 # headers, the library, its CMake package and pkg-config file, depending on
-# the same version of talvo.
-#   package_test.sh CPACK BUILD_DIR PUBLIC_HEADERS_DIR VERSION PROGRAM...
+# the same version of talvo. python3-talvo, when PYTHON names the
+# interpreter the module was built for: the module alone, depending on that
+# Python's version and NumPy, importable from the unpacked tree.
+#   package_test.sh CPACK BUILD_DIR PUBLIC_HEADERS_DIR VERSION PYTHON|none PROGRAM...
 # Failures are collected and reported together, so no errexit.
 set -u
-cpack=$1 build=$2 source_headers=$3 version=$4
-shift 4
+cpack=$1 build=$2 source_headers=$3 version=$4 python=$5
+shift 5
 programs=("$@")
 
 for tool in dpkg dpkg-deb dpkg-query desktop-file-validate identify readelf ldd gzip; do
@@ -34,6 +36,9 @@ windowed() { [ -n "${title[$1]:-}" ]; }
   { cat "$scratch/cpack.log"; echo "FAIL: cpack"; exit 1; }
 arch=$(dpkg --print-architecture)
 expected_debs=$(printf '%s\n' "talvo_${version}_$arch.deb" "talvo-dev_${version}_$arch.deb" | sort)
+if [ "$python" != none ]; then
+  expected_debs=$(printf '%s\n' "$expected_debs" "python3-talvo_${version}_$arch.deb" | sort)
+fi
 built_debs=$(cd "$scratch/out" && ls -- *.deb 2>/dev/null | sort)
 [ "$built_debs" = "$expected_debs" ] ||
   { echo "FAIL: expected the packages"$'\n'"$expected_debs"$'\n'"got"$'\n'"$built_debs"; exit 1; }
@@ -241,6 +246,31 @@ if command -v pkg-config >/dev/null; then
   libdir=$(sed -n 's/.*-L\([^ ]*\).*/\1/p' <<<"$flags")
   [ -f "$include/talvo/feed_forward_net.h" ] || fail "talvo.pc's -I ($include) does not lead to the headers"
   [ -f "$libdir/libtalvo.a" ] || fail "talvo.pc's -L ($libdir) does not lead to the library"
+fi
+
+# ---------------------------------------------------------------- python3-talvo
+if [ "$python" != none ]; then
+  python_deb=$scratch/out/python3-talvo_${version}_$arch.deb
+  python_version=$("$python" -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+  next_minor=$("$python" -c 'import sys; print("%d.%d" % (sys.version_info[0], sys.version_info[1] + 1))')
+  expect_field Package python3-talvo "$python_deb"
+  expect_field Section python "$python_deb"
+  python_depends=$(dpkg-deb -f "$python_deb" Depends)
+  for clause in "python3 (>= $python_version)" "python3 (<< $next_minor)" python3-numpy; do
+    [[ ", $python_depends," == *", $clause,"* ]] || fail "python3-talvo's Depends ($python_depends) lacks '$clause'"
+  done
+  dpkg -x "$python_deb" "$scratch/python" || { echo "FAIL: dpkg -x python3-talvo"; exit 1; }
+  suffix=$("$python" -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+  modules=$(cd "$scratch/python" && find . -type f -o -type l)
+  [ "$modules" = "./usr/lib/python3/dist-packages/talvo$suffix" ] ||
+    fail "python3-talvo holds '$modules', expected only ./usr/lib/python3/dist-packages/talvo$suffix"
+  module=$scratch/python/usr/lib/python3/dist-packages/talvo$suffix
+  readelf -S "$module" | grep -q '\.symtab' && fail "the Python module is not stripped"
+  got=$(cd "$scratch" && PYTHONPATH="$scratch/python/usr/lib/python3/dist-packages" "$python" -c '
+import talvo
+net = talvo.Network(2, 1, 1, 3)
+print(talvo.__file__.startswith("'"$scratch"'/python/"), net.shape, net.evaluate([0.5, -1.0]).shape)' 2>&1)
+  [ "$got" = "True (2, 1, 1, 3) (1,)" ] || fail "the packaged module does not import and evaluate: $got"
 fi
 
 [ $status -eq 0 ] && echo "package checks passed"

@@ -17,18 +17,22 @@ namespace talvo {
 
 // A file that cannot be read, written or understood. what() is
 // "FILE:LINE: MESSAGE", or "FILE: MESSAGE" when the fault is not on one
-// line (line() == 0).
+// line (line() == 0). systemError() is the errno of a failed system call
+// (opening, reading, writing, renaming), 0 when the fault is in the
+// contents.
 class FileError : public std::runtime_error {
 public:
-  FileError(std::string file, int64_t line, std::string message);
+  FileError(std::string file, int64_t line, std::string message, int systemError = 0);
   const std::string& file() const { return file_; }
   int64_t line() const { return line_; }
   const std::string& message() const { return message_; }
+  int systemError() const { return systemError_; }
 
 private:
   std::string file_;
   int64_t line_;
   std::string message_;
+  int systemError_;
 };
 
 // ---- Network files ---------------------------------------------------------

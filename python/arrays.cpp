@@ -1,0 +1,79 @@
+#include "python/arrays.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace talvo::python {
+
+namespace {
+
+bool AlignedForFloat(const void* data) {
+  return reinterpret_cast<std::uintptr_t>(data) % alignof(float) == 0;
+}
+
+// A column count as the model's int32_t count; ValueError beyond it.
+int32_t CountOf(std::size_t columns, const char* what) {
+  if (columns > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
+    throw std::invalid_argument(std::string(what) + " has too many columns");
+  }
+  return static_cast<int32_t>(columns);
+}
+
+// The rows of a 2-D array of rows; ValueError naming `what` otherwise.
+RowShape RowsOf(const FloatArray& array, const char* what) {
+  if (array.ndim() != 2) {
+    throw std::invalid_argument(std::string(what) + " must be a 2-D array of rows, not " +
+                                std::to_string(array.ndim()) + "-D");
+  }
+  return {static_cast<std::size_t>(array.shape(0)), static_cast<std::size_t>(array.shape(1))};
+}
+
+}  // namespace
+
+FloatArray Aligned(FloatArray array) {
+  if (AlignedForFloat(array.data())) return array;
+  // A float32 view at an odd byte offset (np.frombuffer, structured
+  // arrays): copied.
+  FloatArray aligned(std::vector<py::ssize_t>(array.shape(), array.shape() + array.ndim()));
+  std::memcpy(aligned.mutable_data(), array.data(), static_cast<std::size_t>(array.nbytes()));
+  return aligned;
+}
+
+RowShape RowShapeOf(const FloatArray& array, const char* what) {
+  if (array.ndim() == 1) return {1, static_cast<std::size_t>(array.shape(0))};
+  if (array.ndim() == 2) {
+    return {static_cast<std::size_t>(array.shape(0)), static_cast<std::size_t>(array.shape(1))};
+  }
+  throw std::invalid_argument(std::string(what) + " must be a 1-D row or a 2-D array of rows, not " +
+                              std::to_string(array.ndim()) + "-D");
+}
+
+DataSet DataSetOf(const FloatArray& inputs, const FloatArray& desired) {
+  const FloatArray in = Aligned(inputs);
+  const FloatArray out = Aligned(desired);
+  const RowShape inShape = RowsOf(in, "inputs");
+  const RowShape outShape = RowsOf(out, "desired");
+  if (inShape.rows != outShape.rows) {
+    throw std::invalid_argument("inputs has " + std::to_string(inShape.rows) +
+                                " rows and desired " + std::to_string(outShape.rows));
+  }
+  DataSet data;
+  data.inputCount = CountOf(inShape.columns, "inputs");
+  data.outputCount = CountOf(outShape.columns, "desired");
+  data.rowCount = inShape.rows;
+  data.inputs.assign(in.data(), in.data() + in.size());
+  data.outputs.assign(out.data(), out.data() + out.size());
+  return data;
+}
+
+py::array_t<float> ArrayOwning(std::vector<float>&& values, std::vector<py::ssize_t> shape) {
+  auto* owned = new std::vector<float>(std::move(values));
+  const py::capsule owner(owned, [](void* p) { delete static_cast<std::vector<float>*>(p); });
+  return py::array_t<float>(std::move(shape), owned->data(), owner);
+}
+
+}  // namespace talvo::python

@@ -1,0 +1,218 @@
+"""talvo.load, Network.save, talvo.read_data and talvo.write_data: the talvo
+program's files, paths of every kind, and the errors a user gets."""
+import errno
+import os
+import pathlib
+
+import numpy as np
+import pytest
+
+import talvo
+from conftest import assert_same_bits, new_network, random_rows, run_talvo, write_csv, write_fann
+
+
+class PathLike:
+    """An os.PathLike that is not a pathlib path."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def __fspath__(self):
+        return str(self.path)
+
+
+PATH_KINDS = {"str": str, "pathlib": pathlib.Path, "bytes": os.fsencode, "PathLike": PathLike}
+
+
+@pytest.mark.parametrize("kind", PATH_KINDS)
+def test_a_saved_network_is_the_programs_file_byte_for_byte(tmp_path, kind):
+    as_path = PATH_KINDS[kind]
+    new_network(tmp_path / "a.net", 3, 2, 2, 4)
+    talvo.load(as_path(tmp_path / "a.net")).save(as_path(tmp_path / "b.net"))
+    assert (tmp_path / "b.net").read_bytes() == (tmp_path / "a.net").read_bytes()
+
+
+def test_saving_replaces_a_file_and_leaves_nothing_else(tmp_path):
+    (tmp_path / "a.net").write_text("an old file\n")
+    net = talvo.Network(2, 1, 1, 3)
+    net.save(tmp_path / "a.net")
+    assert_same_bits(talvo.load(tmp_path / "a.net").weights, net.weights)
+    assert os.listdir(tmp_path) == ["a.net"]
+
+
+def test_a_path_that_is_no_path_is_a_type_error():
+    with pytest.raises(TypeError):
+        talvo.load(3)
+
+
+def test_fann_data_reads_with_the_files_counts(tmp_path):
+    inputs, desired = random_rows(5, 7, 3, 2)
+    write_fann(tmp_path / "rows.data", inputs, desired)
+    for counts in ({}, dict(inputs=3, outputs=2), dict(inputs=3)):
+        got_inputs, got_desired = talvo.read_data(tmp_path / "rows.data", **counts)
+        assert got_inputs.dtype == got_desired.dtype == np.float32
+        assert_same_bits(got_inputs, inputs)
+        assert_same_bits(got_desired, desired)
+
+
+def test_csv_data_reads_with_the_callers_counts(tmp_path):
+    inputs, desired = random_rows(6, 5, 2, 1)
+    write_csv(tmp_path / "rows.csv", np.hstack([inputs, desired]))
+    got_inputs, got_desired = talvo.read_data(tmp_path / "rows.csv", inputs=2, outputs=1)
+    assert_same_bits(got_inputs, inputs)
+    assert_same_bits(got_desired, desired)
+    got_inputs, got_desired = talvo.read_data(tmp_path / "rows.csv", inputs=3, outputs=0)
+    assert_same_bits(got_inputs, np.hstack([inputs, desired]))
+    assert got_desired.shape == (5, 0)
+
+
+def test_no_rows_read_as_empty_arrays(tmp_path):
+    (tmp_path / "none.data").write_text("0 2 1\n")
+    inputs, desired = talvo.read_data(tmp_path / "none.data")
+    assert inputs.shape == (0, 2) and desired.shape == (0, 1)
+
+
+@pytest.mark.parametrize("name,first_line", [("rows.data", "4 3 2"), ("rows.csv", None)])
+def test_written_data_reads_back_bit_for_bit(tmp_path, name, first_line):
+    inputs, desired = random_rows(7, 4, 3, 2)
+    inputs[0, 0] = -0.0
+    talvo.write_data(tmp_path / name, inputs, desired)
+    counts = dict(inputs=3, outputs=2)
+    got_inputs, got_desired = talvo.read_data(tmp_path / name, **counts)
+    assert_same_bits(got_inputs, inputs)
+    assert_same_bits(got_desired, desired)
+    # The format is the name's: FANN's begins with its counts and gives a
+    # line to each row's inputs and to its outputs, CSV's a line of 5 fields
+    # to each row.
+    lines = (tmp_path / name).read_text().splitlines()
+    if first_line:
+        assert lines[0] == first_line and len(lines) == 9
+    else:
+        assert [len(line.split(",")) for line in lines] == [5] * 4
+
+
+def test_the_program_trains_on_written_data(tmp_path):
+    inputs, desired = random_rows(2, 20, 2, 1)
+    new_network(tmp_path / "net", 2, 1, 1, 3)
+    talvo.write_data(tmp_path / "rows.csv", inputs.tolist(), desired.astype(np.float64))
+    run_talvo("train", tmp_path / "net", tmp_path / "rows.csv", "-o", tmp_path / "out",
+              "--epochs", "10", "--quiet")
+    net = talvo.load(tmp_path / "net")
+    net.train(inputs, desired, epochs=10)
+    assert_same_bits(net.weights, talvo.load(tmp_path / "out").weights)
+
+
+def program_message(*args):
+    """The message talvo prints for a bad file, without 'talvo: '."""
+    _, err = run_talvo(*args, status=2)
+    return err.splitlines()[0].removeprefix("talvo: ")
+
+
+def test_a_missing_file_is_file_not_found_with_the_programs_message(tmp_path):
+    missing = tmp_path / "none.net"
+    with pytest.raises(FileNotFoundError) as error:
+        talvo.load(missing)
+    assert str(error.value) == f"{missing}: cannot open: No such file or directory"
+    assert str(error.value) == program_message("info", missing)
+    assert error.value.errno == errno.ENOENT
+    with pytest.raises(FileNotFoundError) as error:
+        talvo.read_data(tmp_path / "none.data")
+    assert error.value.errno == errno.ENOENT
+
+
+def test_a_directory_is_is_a_directory_error(tmp_path):
+    with pytest.raises(IsADirectoryError) as error:
+        talvo.load(tmp_path)
+    assert str(error.value) == f"{tmp_path}: cannot read: Is a directory"
+    assert error.value.errno == errno.EISDIR
+
+
+# Malformed files: ValueError with the loader's message, as the program
+# prints it for the same file (talvo info for networks, talvo train for data).
+BAD_NETWORKS = {
+    "empty": "",
+    "not a network": "hello\n",
+    "bad size": "talvo-network 1\ninputs x\n",
+}
+
+
+@pytest.mark.parametrize("case", BAD_NETWORKS)
+def test_a_malformed_network_is_a_value_error_naming_file_and_line(tmp_path, case):
+    path = tmp_path / "bad.net"
+    path.write_text(BAD_NETWORKS[case])
+    with pytest.raises(ValueError) as error:
+        talvo.load(path)
+    assert str(error.value) == program_message("info", path)
+    assert str(error.value).startswith(f"{path}:")
+
+
+BAD_DATA = {
+    "rows.data": ("2 2 1\n0 0\n0\n0 x\n1\n", {}),
+    "counts.data": ("1 2 1\n0 0\n0\n", dict(inputs=3)),
+    "rows.csv": ("0,0,0\n0,1\n", dict(inputs=2, outputs=1)),
+}
+
+
+@pytest.mark.parametrize("name", BAD_DATA)
+def test_malformed_data_is_a_value_error_naming_file_and_line(tmp_path, name):
+    text, counts = BAD_DATA[name]
+    path = tmp_path / name
+    path.write_text(text)
+    with pytest.raises(ValueError) as error:
+        talvo.read_data(path, **counts)
+    # The program reads data by a network's counts: 2 inputs, 1 output, or
+    # 3 inputs for the case that asks for 3.
+    new_network(tmp_path / "net", counts.get("inputs", 2), 1, 1, 2)
+    assert str(error.value) == program_message("train", tmp_path / "net", path)
+    assert str(error.value).startswith(f"{path}:")
+
+
+@pytest.mark.parametrize("counts,message", [
+    ({}, "ParseData: CSV data needs its input and output counts"),
+    (dict(inputs=2), "ParseData: CSV data needs its input and output counts"),
+    (dict(inputs=-1, outputs=1), "inputs must not be negative"),
+    (dict(inputs=1, outputs=-1), "outputs must not be negative"),
+])
+def test_data_counts_that_cannot_split_rows_are_refused(tmp_path, counts, message):
+    (tmp_path / "rows.csv").write_text("0,0,0\n")
+    with pytest.raises(ValueError) as error:
+        talvo.read_data(tmp_path / "rows.csv", **counts)
+    assert str(error.value) == message
+
+
+def test_an_unsavable_network_leaves_the_old_file(tmp_path):
+    (tmp_path / "a.net").write_text("an old file\n")
+    net = talvo.Network(2, 1, 0, 0)
+    net.weights = [0, np.inf, 0]
+    with pytest.raises(ValueError) as error:
+        net.save(tmp_path / "a.net")
+    assert str(error.value) == (f"{tmp_path / 'a.net'}: cannot save the network: weight 1 of "
+                                "neuron 0 of layer 0 is not finite")
+    assert (tmp_path / "a.net").read_text() == "an old file\n"
+    assert os.listdir(tmp_path) == ["a.net"]
+
+
+def test_unsavable_data_writes_nothing(tmp_path):
+    with pytest.raises(ValueError) as error:
+        talvo.write_data(tmp_path / "a.csv", [[np.nan]], [[0]])
+    assert str(error.value) == (f"{tmp_path / 'a.csv'}: cannot save the data: input 1 of row 1 "
+                                "is not finite")
+    assert os.listdir(tmp_path) == []
+
+
+def test_writing_into_a_missing_directory_is_file_not_found(tmp_path):
+    path = tmp_path / "no" / "a.net"
+    for write in (lambda: talvo.Network(1, 1, 0, 0).save(path),
+                  lambda: talvo.write_data(path, [[0]], [[0]])):
+        with pytest.raises(FileNotFoundError) as error:
+            write()
+        assert str(error.value) == (f"{path}: cannot create a temporary file beside it: "
+                                    "No such file or directory")
+    assert os.listdir(tmp_path) == []
+
+
+def test_written_data_must_be_rows(tmp_path):
+    with pytest.raises(ValueError) as error:
+        talvo.write_data(tmp_path / "a.data", np.zeros(3), np.zeros((3, 1)))
+    assert str(error.value) == "inputs must be a 2-D array of rows, not 1-D"
+    assert os.listdir(tmp_path) == []

@@ -1,0 +1,159 @@
+"""talvo.Network: its shape, weight count, weights, copies and docstrings."""
+import copy
+import re
+
+import numpy as np
+import pytest
+
+import talvo
+from conftest import assert_same_bits, new_network, run_python
+
+
+def weights_in_file(path):
+    """The weights of a network file in file order, read from its text by the
+    format's rules (model/files/README.md): the lines between 'layer' lines
+    and the checksum."""
+    values = []
+    for line in path.read_text().splitlines()[6:]:
+        if not re.match(r"layer |checksum ", line):
+            values.extend(np.float32(v) for v in line.split())
+    return np.array(values, dtype=np.float32)
+
+
+# Shapes and their weight counts by hand: each neuron has a weight for each
+# of its inputs and a bias weight.
+SHAPES = [
+    ((2, 1, 1, 3), 3 * 3 + 1 * 4),
+    ((2, 2, 2, 3), 3 * 3 + 3 * 4 + 2 * 4),
+    ((5, 3, 0, 4), 3 * 6),
+    ((0, 1, 0, 0), 1),
+    ((3, 0, 1, 2), 2 * 4),
+]
+
+
+@pytest.mark.parametrize("shape,count", SHAPES)
+def test_shape_and_weight_count(shape, count):
+    net = talvo.Network(*shape)
+    assert net.shape == shape
+    assert net.weight_count == count
+    assert net.weights.shape == (count,)
+    assert net.weights.dtype == np.float32
+
+
+def test_keywords_and_repr():
+    net = talvo.Network(inputs=4, outputs=3, hidden_layers=2, width=5)
+    assert net.shape == (4, 3, 2, 5)
+    assert repr(net) == "talvo.Network(inputs=4, outputs=3, hidden_layers=2, width=5)"
+
+
+@pytest.mark.parametrize("shape,message", [
+    ((-1, 1, 1, 1), "FeedForwardNet: inputCount must not be negative"),
+    ((1, -1, 1, 1), "FeedForwardNet: outputCount must not be negative"),
+    ((1, 1, -1, 1), "FeedForwardNet: hiddenLayerCount must not be negative"),
+    ((1, 1, 1, -1), "FeedForwardNet: hiddenLayerWidth must not be negative"),
+    ((1, 1, 1, -2**40), "FeedForwardNet: hiddenLayerWidth must not be negative"),
+    # 65536 * 65537 weights in layer 0 alone: past 2^31 - 1.
+    ((65536, 1, 1, 65536), "FeedForwardNet: the shape's weight count does not fit in int32_t"),
+    ((2**31, 1, 0, 0), "Network: inputs must be at most 2147483647"),
+    ((1, 1, 1, 2**40), "Network: width must be at most 2147483647"),
+])
+def test_refused_shapes(shape, message):
+    with pytest.raises(ValueError) as error:
+        talvo.Network(*shape)
+    assert str(error.value) == message
+
+
+def test_a_fresh_process_draws_what_talvo_new_draws(tmp_path):
+    # Both start the model's generator from its first draw, so the same
+    # shapes made in the same order have the same weights.
+    for i, shape in enumerate([(2, 1, 1, 3), (5, 3, 0, 4)]):
+        new_network(tmp_path / f"{i}.net", *shape)
+    script = ("import talvo, numpy as np\n"
+              "for shape in [(2, 1, 1, 3), (5, 3, 0, 4)]:\n"
+              "    np.save(f'{shape[0]}.npy', talvo.Network(*shape).weights)\n")
+    run_python(script, tmp_path)
+    # talvo new draws in a fresh process each time; the script drew the
+    # second network after the first, so only the first matches.
+    assert_same_bits(np.load(tmp_path / "2.npy"), weights_in_file(tmp_path / "0.net"))
+    assert not np.array_equal(np.load(tmp_path / "5.npy"), weights_in_file(tmp_path / "1.net"))
+
+
+def test_weights_are_in_the_network_files_order(tmp_path):
+    new_network(tmp_path / "a.net", 3, 2, 2, 4)
+    assert_same_bits(talvo.load(tmp_path / "a.net").weights, weights_in_file(tmp_path / "a.net"))
+
+
+def test_weights_are_a_read_only_copy():
+    net = talvo.Network(2, 1, 1, 3)
+    weights = net.weights
+    with pytest.raises(ValueError, match="read-only"):
+        weights[0] = 5
+    changed = weights.copy()
+    changed[0] = 5
+    assert net.weights[0] == weights[0]
+    assert net.weights is not weights
+
+
+def test_assigned_weights_are_imported_bit_for_bit():
+    net = talvo.Network(2, 1, 1, 3)
+    rng = np.random.default_rng(3)
+    values = rng.standard_normal(net.weight_count).astype(np.float32)
+    values[0] = -0.0
+    values[1] = np.float32(1e-45)  # subnormal
+    net.weights = values
+    assert_same_bits(net.weights, values)
+
+
+def test_assigned_weights_are_converted_to_float32():
+    net = talvo.Network(1, 1, 0, 0)
+    net.weights = [0.1, 2]  # doubles and ints
+    assert_same_bits(net.weights, np.array([0.1, 2], dtype=np.float32))
+
+
+def test_zero_weights_give_outputs_of_one_half():
+    # Every neuron's sum is 0 and Logistic(0) is exactly 0.5.
+    net = talvo.Network(3, 2, 2, 4)
+    net.weights = np.zeros(net.weight_count, dtype=np.float32)
+    assert net.evaluate(np.array([1, -2, 3], dtype=np.float32)).tolist() == [0.5, 0.5]
+
+
+@pytest.mark.parametrize("value,message", [
+    (np.zeros(12), "the network has 13 weights, not 12"),
+    (np.zeros(14), "the network has 13 weights, not 14"),
+    (np.zeros((13, 1)), "the weights must be a 1-D array, not 2-D"),
+    (np.float32(1), "the weights must be a 1-D array, not 0-D"),
+])
+def test_wrong_weights_are_refused_changing_nothing(value, message):
+    net = talvo.Network(2, 1, 1, 3)
+    before = net.weights
+    with pytest.raises(ValueError) as error:
+        net.weights = value
+    assert str(error.value) == message
+    assert_same_bits(net.weights, before)
+
+
+def test_copies_share_nothing():
+    net = talvo.Network(2, 1, 1, 3)
+    for twin in (copy.copy(net), copy.deepcopy(net)):
+        assert twin.shape == net.shape
+        assert_same_bits(twin.weights, net.weights)
+        twin.weights = np.zeros(net.weight_count)
+        assert net.weights.any()
+
+
+def public_names(owner):
+    return [name for name in dir(owner) if not name.startswith("_")]
+
+
+@pytest.mark.parametrize("owner", [talvo, talvo.Network, talvo.TrainingResult,
+                                   talvo.NonFiniteError])
+def test_everything_public_says_what_it_is(owner):
+    # pybind11 puts a signature line first; a docstring says more than that.
+    assert len(owner.__doc__.strip().splitlines()) >= 2, owner
+    for name in public_names(owner):
+        if owner is talvo.NonFiniteError and hasattr(ArithmeticError, name):
+            continue
+        doc = getattr(owner, name).__doc__ or ""
+        described = [line for line in doc.strip().splitlines()
+                     if line and not line.startswith(name + "(")]
+        assert described, f"{owner.__name__}.{name} has no docstring"

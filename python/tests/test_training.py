@@ -1,0 +1,308 @@
+"""Network.train: the talvo program's networks bit for bit, its options and
+their errors, the callback, and NonFiniteError."""
+import copy
+import math
+import re
+
+import numpy as np
+import pytest
+
+import talvo
+from conftest import assert_same_bits, new_network, random_rows, run_talvo, write_fann, xor_rows
+
+# Each case: the talvo train options, the same as keyword arguments, and the
+# data (XOR's rows, else 60 random ones of 2 inputs and 1 output).
+CASES = {
+    "defaults": ([], {}, "random"),
+    "incremental": (["--algorithm", "incremental", "--rate", "0.3", "--momentum", "0.5",
+                     "--epochs", "40"],
+                    dict(algorithm="incremental", rate=0.3, momentum=0.5, epochs=40), "random"),
+    "batch shuffled on two threads": (["--algorithm", "batch", "--rate", "1.5", "--epochs", "30",
+                                       "--shuffle", "--seed", "7", "--threads", "2"],
+                                      dict(algorithm="batch", rate=1.5, epochs=30, shuffle=True,
+                                           seed=7, threads=2), "random"),
+    "rprop on one thread": (["--algorithm", "rprop", "--threads", "1", "--epochs", "80"],
+                            dict(algorithm="rprop", threads=1, epochs=80), "random"),
+    "target error": (["--target-error", "0.001"], dict(target_error=0.001), "xor"),
+    "early stop": (["--validation", "0.25", "--patience", "3", "--epochs", "500"],
+                   dict(validation=0.25, patience=3, epochs=500), "random"),
+    "validation without patience": (["--validation", "0.2", "--patience", "0", "--epochs", "50"],
+                                    dict(validation=0.2, patience=0, epochs=50), "random"),
+    "no epochs": (["--epochs", "0"], dict(epochs=0), "random"),
+}
+
+
+def rows_named(name):
+    return xor_rows() if name == "xor" else random_rows(9, 60, 2, 1)
+
+
+def program_summary(stderr):
+    """Why talvo train stopped, its epochs and its errors, from the last two
+    lines of its standard error: 'REASON after N epochs' and 'training error
+    E[, validation error V]'."""
+    reason_line, error_line = stderr.splitlines()[-2:]
+    stop, epochs = re.fullmatch(r"(.*) after (\d+) epochs?", reason_line).groups()
+    errors = re.fullmatch(r"training error (\S+?)(?:, validation error (\S+))?", error_line)
+    validation = float(errors[2]) if errors[2] else math.nan
+    return stop, int(epochs), float(errors[1]), validation
+
+
+def train_both(tmp_path, args, options, inputs, desired, shape=(2, 1, 1, 4)):
+    """Trains one network file with talvo train and with Network.train; returns
+    (the program's network, its summary, the module's network, its result)."""
+    new_network(tmp_path / "net", *shape)
+    write_fann(tmp_path / "rows.data", inputs, desired)
+    _, err = run_talvo("train", tmp_path / "net", tmp_path / "rows.data", "-o",
+                       tmp_path / "out", *args)
+    net = talvo.load(tmp_path / "net")
+    result = net.train(inputs, desired, **options)
+    return talvo.load(tmp_path / "out"), program_summary(err), net, result
+
+
+@pytest.mark.parametrize("case", CASES)
+def test_the_programs_network_bit_for_bit(tmp_path, case):
+    args, options, data = CASES[case]
+    expected, summary, net, result = train_both(tmp_path, args, options, *rows_named(data))
+    assert_same_bits(net.weights, expected.weights)
+    stop, epochs, training_error, validation_error = summary
+    assert result.stop == stop
+    assert result.epochs == epochs
+    # The program prints the shortest decimal that reads back to the double.
+    if epochs == 0:
+        assert math.isnan(result.training_error)
+    else:
+        assert result.training_error == training_error
+    assert (result.validation_error == validation_error
+            or math.isnan(result.validation_error) and math.isnan(validation_error))
+
+
+def test_data_read_by_read_data_trains_as_the_program_does(tmp_path):
+    inputs, desired = random_rows(4, 30, 3, 2)
+    expected, _, _, _ = train_both(tmp_path, ["--epochs", "20"], dict(epochs=20), inputs, desired,
+                                   shape=(3, 2, 1, 5))
+    net = talvo.load(tmp_path / "net")
+    net.train(*talvo.read_data(tmp_path / "rows.data"), epochs=20)
+    assert_same_bits(net.weights, expected.weights)
+
+
+def test_other_dtypes_are_converted():
+    inputs, desired = xor_rows()
+    a = talvo.Network(2, 1, 1, 3)
+    b = copy.copy(a)
+    a.train(inputs, desired, epochs=30)
+    b.train(inputs.astype(int).tolist(), np.asfortranarray(desired, dtype=np.float64), epochs=30)
+    assert_same_bits(b.weights, a.weights)
+
+
+def test_the_result():
+    inputs, desired = xor_rows()
+    result = talvo.Network(2, 1, 1, 3).train(inputs, desired, epochs=3)
+    assert (result.stop, result.epochs) == ("reached the epoch limit", 3)
+    assert isinstance(result.training_error, float)
+    assert math.isnan(result.validation_error)
+    assert re.fullmatch(r"talvo\.TrainingResult\(stop='reached the epoch limit', epochs=3, "
+                        r"training_error=[0-9.e-]+, validation_error=nan\)", repr(result))
+
+
+def test_an_unknown_algorithm_is_refused_as_the_program_refuses_it(tmp_path):
+    new_network(tmp_path / "net", 2, 1, 1, 3)
+    write_fann(tmp_path / "xor.data", *xor_rows())
+    _, err = run_talvo("train", tmp_path / "net", tmp_path / "xor.data", "--algorithm", "sgd",
+                       status=2)
+    net = talvo.load(tmp_path / "net")
+    before = net.weights
+    with pytest.raises(ValueError) as error:
+        net.train(*xor_rows(), algorithm="sgd")
+    assert str(error.value) == "'sgd' is not incremental, batch or rprop"
+    assert str(error.value) in err
+    assert_same_bits(net.weights, before)
+
+
+@pytest.mark.parametrize("options,message", [
+    (dict(rate=math.inf), "the learning rate must be finite"),
+    (dict(momentum=math.nan), "the momentum must be finite"),
+    (dict(epochs=-1), "the epoch limit must not be negative"),
+    (dict(target_error=-0.5), "the target error must not be negative"),
+    (dict(validation=1.0), "the validation fraction must be at least 0 and below 1"),
+    (dict(validation=-0.1), "the validation fraction must be at least 0 and below 1"),
+    (dict(patience=-1), "the patience must not be negative"),
+    (dict(threads=-2), "the thread count must not be negative"),
+])
+def test_options_out_of_range_are_refused(options, message):
+    net = talvo.Network(2, 1, 1, 3)
+    before = net.weights
+    with pytest.raises(ValueError) as error:
+        net.train(*xor_rows(), **options)
+    assert str(error.value) == message
+    assert_same_bits(net.weights, before)
+
+
+@pytest.mark.parametrize("inputs,desired,message", [
+    (np.zeros((4, 3)), np.zeros((4, 1)),
+     "the data has 3 inputs and 1 outputs; the network has 2 and 1"),
+    (np.zeros((4, 2)), np.zeros((3, 1)), "inputs has 4 rows and desired 3"),
+    (np.zeros(2), np.zeros((1, 1)), "inputs must be a 2-D array of rows, not 1-D"),
+    (np.zeros((4, 2)), np.zeros(4), "desired must be a 2-D array of rows, not 1-D"),
+    (np.zeros((0, 2)), np.zeros((0, 1)), "the data has no rows to train on"),
+])
+def test_rows_that_do_not_fit_are_refused(inputs, desired, message):
+    with pytest.raises(ValueError) as error:
+        talvo.Network(2, 1, 1, 3).train(inputs, desired)
+    assert str(error.value) == message
+
+
+# The case of the talvo program's own test of it, worked out by hand there:
+# with every weight 0 the network's output is 0.5; row (100, 0) -> 1 gives
+# weight 0 a slope of 12.5, which the rate 3e38 takes past the largest float,
+# after the row (incremental) or at the end of the epoch (batch).
+OVERFLOW_ROWS = (np.array([[0, 0], [100, 0]], dtype=np.float32),
+                 np.array([[0.5], [1]], dtype=np.float32))
+
+
+def program_non_finite_message(tmp_path, *args):
+    """talvo train's two lines about a non-finite stop, without 'talvo: ',
+    joined as NonFiniteError's message joins them."""
+    _, err = run_talvo("train", tmp_path / "net", tmp_path / "rows.data", "-o", tmp_path / "out",
+                       "--quiet", *args, status=1)
+    lines = [line.removeprefix("talvo: ") for line in err.splitlines()]
+    return "; ".join(lines[:2])
+
+
+@pytest.mark.parametrize("algorithm,origin", [
+    ("incremental", (1, 1, 0, 0, 0, "weight")),
+    ("batch", (1, -1, 0, 0, 0, "weight")),
+])
+def test_an_overflow_raises_the_programs_message(tmp_path, zero_network, algorithm, origin):
+    zero_network.save(tmp_path / "net")
+    write_fann(tmp_path / "rows.data", *OVERFLOW_ROWS)
+    expected = program_non_finite_message(tmp_path, "--algorithm", algorithm, "--rate", "3e38")
+    with pytest.raises(talvo.NonFiniteError) as error:
+        zero_network.train(*OVERFLOW_ROWS, algorithm=algorithm, rate=3e38)
+    assert str(error.value) == expected
+    assert isinstance(error.value, ArithmeticError)
+    e = error.value
+    assert (e.epoch, e.row, e.layer, e.neuron, e.weight, e.quantity) == origin
+    # No epoch ended finite: the weights are those before training.
+    assert zero_network.weights.tolist() == [0, 0, 0]
+
+
+def test_a_weight_that_is_not_finite_before_training(zero_network):
+    zero_network.weights = [0, math.nan, 0]
+    with pytest.raises(talvo.NonFiniteError) as error:
+        zero_network.train(*OVERFLOW_ROWS)
+    assert str(error.value) == (
+        "stopped: a value became NaN or infinite; it began with the weight in epoch 0, row -1, "
+        "layer 0, neuron 0, weight 1 (the network held it before training)")
+    assert error.value.epoch == 0
+
+
+def test_the_weights_of_the_last_finite_epoch_are_kept(tmp_path):
+    # A momentum above 1 makes incremental changes grow geometrically until
+    # a weight overflows after some epochs (the model's test of the same).
+    inputs, desired = random_rows(8, 12, 3, 2)
+    options = dict(algorithm="incremental", momentum=5.0, epochs=100)
+    new_network(tmp_path / "net", 3, 2, 1, 4)
+    net = talvo.load(tmp_path / "net")
+    with pytest.raises(talvo.NonFiniteError) as error:
+        net.train(inputs, desired, **options)
+    finite_epochs = error.value.epoch - 1
+    assert finite_epochs >= 1, "the case must complete an epoch first"
+    write_fann(tmp_path / "rows.data", inputs, desired)
+    run_talvo("train", tmp_path / "net", tmp_path / "rows.data", "-o", tmp_path / "out",
+              "--algorithm", "incremental", "--momentum", "5", "--epochs", finite_epochs)
+    assert_same_bits(net.weights, talvo.load(tmp_path / "out").weights)
+
+
+def test_a_callback_returning_false_stops_at_that_epoch(tmp_path):
+    inputs, desired = random_rows(9, 60, 2, 1)
+    expected, (_, _, training_error, _), _, _ = train_both(
+        tmp_path, ["--epochs", "5"], dict(epochs=5), inputs, desired)
+    net = talvo.load(tmp_path / "net")
+    seen = []
+
+    def callback(epoch, training, validation):
+        seen.append((epoch, training, validation))
+        return epoch < 5
+
+    result = net.train(inputs, desired, epochs=100, callback=callback)
+    assert (result.stop, result.epochs) == ("stopped on request", 5)
+    assert [epoch for epoch, _, _ in seen] == [1, 2, 3, 4, 5]
+    assert seen[-1][1] == training_error == result.training_error
+    assert all(math.isnan(validation) for _, _, validation in seen)
+    assert_same_bits(net.weights, expected.weights)
+
+
+def test_a_callback_sees_the_validation_error(tmp_path):
+    inputs, desired = random_rows(9, 60, 2, 1)
+    options = dict(validation=0.25, patience=0, epochs=4)
+    _, (_, _, _, validation_error), net, _ = train_both(
+        tmp_path, ["--validation", "0.25", "--patience", "0", "--epochs", "4"], options, inputs,
+        desired)
+    seen = []
+    talvo.load(tmp_path / "net").train(inputs, desired, **options,
+                                       callback=lambda *report: seen.append(report))
+    assert len(seen) == 4
+    assert seen[-1][2] == validation_error
+
+
+def test_a_callback_returning_none_does_not_stop():
+    result = talvo.Network(2, 1, 1, 3).train(*xor_rows(), epochs=7, callback=lambda *_: None)
+    assert (result.stop, result.epochs) == ("reached the epoch limit", 7)
+
+
+def test_a_callback_may_evaluate_the_network_it_trains():
+    net = talvo.Network(2, 1, 1, 3)
+    inputs, desired = xor_rows()
+    outputs = []
+    net.train(inputs, desired, callback=lambda epoch, *_: outputs.append(net.evaluate(inputs))
+              or epoch < 6)
+    assert len(outputs) == 6
+    assert_same_bits(outputs[-1], net.evaluate(inputs))
+
+
+def test_an_exception_in_the_callback_stops_training_and_propagates(tmp_path):
+    inputs, desired = random_rows(9, 60, 2, 1)
+    expected, _, _, _ = train_both(tmp_path, ["--epochs", "3"], dict(epochs=3), inputs, desired)
+    net = talvo.load(tmp_path / "net")
+    raised = LookupError("from the callback")
+    epochs = []
+
+    def callback(epoch, *_):
+        epochs.append(epoch)
+        if epoch == 3:
+            raise raised
+
+    with pytest.raises(LookupError) as error:
+        net.train(inputs, desired, callback=callback)
+    assert error.value is raised
+    assert epochs == [1, 2, 3]
+    assert_same_bits(net.weights, expected.weights)
+    # The network is free again.
+    net.weights = net.weights
+    assert net.train(inputs, desired, epochs=1).epochs == 1
+
+
+def test_a_callback_cannot_change_the_weights():
+    net = talvo.Network(2, 1, 1, 3)
+
+    def callback(*_):
+        net.weights = np.zeros(net.weight_count)
+
+    with pytest.raises(RuntimeError) as error:
+        net.train(*xor_rows(), callback=callback)
+    assert str(error.value) == "the network is being trained"
+    assert net.weights.any()
+
+
+def test_a_callback_whose_answer_has_no_truth_value_propagates_numpys_error():
+    with pytest.raises(ValueError, match="truth value"):
+        talvo.Network(2, 1, 1, 3).train(*xor_rows(), callback=lambda *_: np.array([1, 2]))
+
+
+def test_a_callback_that_cannot_be_called_is_refused_before_training():
+    net = talvo.Network(2, 1, 1, 3)
+    before = net.weights
+    with pytest.raises(TypeError) as error:
+        net.train(*xor_rows(), callback=5)
+    assert str(error.value) == "callback must be callable or None"
+    assert_same_bits(net.weights, before)
