@@ -124,7 +124,7 @@ inline constexpr FannField kFannFields[] = {
 // scale_included), a list for the two that read lists, and each counted
 // list right after its length.
 constexpr bool FannFieldsAreConsistent() {
-  const FannField* previous = nullptr;
+  FannRole previous = FannRole::kSetting;
   for (const FannField& field : kFannFields) {
     const bool list = field.value == FannValue::kCounts || field.value == FannValue::kReals;
     const bool listRole =
@@ -132,11 +132,8 @@ constexpr bool FannFieldsAreConsistent() {
     const bool oneCount = field.value == FannValue::kCount;
     if (field.role != FannRole::kSetting && !listRole && !oneCount) return false;
     if (listRole != list && field.role != FannRole::kSetting) return false;
-    if (field.role == FannRole::kCountedList &&
-        (previous == nullptr || previous->role != FannRole::kListLength)) {
-      return false;
-    }
-    previous = &field;
+    if (field.role == FannRole::kCountedList && previous != FannRole::kListLength) return false;
+    previous = field.role;
   }
   return true;
 }
