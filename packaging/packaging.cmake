@@ -63,8 +63,8 @@ set(CPACK_PACKAGE_CONTACT "${TALVO_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
   "A small toolkit for experimenting with neural networks: the talvo \
-command-line program, which makes, trains, runs and tests feed-forward \
-networks kept in files.")
+command-line program, which makes, trains, runs, tests and converts \
+feed-forward networks kept in files.")
 if(TARGET simulator OR TARGET viewer)
   string(APPEND CPACK_PACKAGE_DESCRIPTION " With the Talvo Simulator, with \
 Perceptron Simulator panels and a 3-D Network Diagram, and the Orbelt OpenGL \

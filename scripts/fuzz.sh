@@ -4,6 +4,7 @@
 # 60 by default, split evenly among
 #   model_fuzzer         the network model (seeds in fuzz/corpus/model),
 #   network_file_fuzzer  network files (fuzz/corpus/network_file),
+#   fann_network_fuzzer  FANN network files (fuzz/corpus/fann_network),
 #   data_file_fuzzer     training data files (fuzz/corpus/data_file).
 # New inputs go to temporary corpora, so the tree stays clean; a finding is
 # saved to build/fuzz/findings/<fuzzer>-..., the remaining fuzzers still
@@ -13,7 +14,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 cd "$root"
 
-fuzzers=(model_fuzzer network_file_fuzzer data_file_fuzzer)
+fuzzers=(model_fuzzer network_file_fuzzer fann_network_fuzzer data_file_fuzzer)
 share=$(( seconds / ${#fuzzers[@]} ))
 [ "$share" -ge 1 ] || share=1
 

@@ -17,7 +17,8 @@ namespace {
 
 constexpr const char* kDescription =
     "talvo makes, trains, runs and tests feed-forward networks of logistic\n"
-    "neurons, each kept in a network file.";
+    "neurons, each kept in a network file, and converts them to and from\n"
+    "FANN's network files.";
 
 constexpr const char* kFooter = R"(Files:
   NET is a network file: its four sizes and every weight, as text that reads
@@ -27,6 +28,8 @@ constexpr const char* kFooter = R"(Files:
   blank lines ignored; the network says how many are inputs and how many
   outputs. Any other name is FANN's data format: a line "ROWS INPUTS
   OUTPUTS", then each row's inputs and outputs, separated by white space.
+  convert also reads and writes FANN's network files, the text fann_save
+  writes (first line "FANN_FLO_2.1").
 
 Environment:
   TALVO_KERNEL   plain, avx2 or avx512: the widest instruction set that
@@ -176,6 +179,7 @@ CommandLine::CommandLine() : app_(kDescription, "talvo") {
   AddRun();
   AddTest();
   AddInfo();
+  AddConvert();
 }
 
 void CommandLine::AddNew() {
@@ -284,12 +288,35 @@ void CommandLine::AddInfo() {
   c->final_callback([this] { chosen_ = [this] { return InfoCommand(info_); }; });
 }
 
+void CommandLine::AddConvert() {
+  CLI::App* c = app_.add_subcommand("convert", "Convert a network file to or from FANN's format");
+  c->footer(
+      "Writes the network in IN to OUT in the other format: a FANN network file\n"
+      "(the text fann_save writes, first line \"FANN_FLO_2.1\") becomes a talvo\n"
+      "network file, and a talvo network file a FANN one that fann_create_from_file\n"
+      "loads. IN's first line says which it is. The network is the same, weight for\n"
+      "weight: FANN's bias neuron gives +1 where talvo's bias input is -1, so bias\n"
+      "weights change sign, and FANN's sigmoid at steepness 0.5 is talvo's logistic.\n"
+      "A FANN network converts only when it is layered and fully connected (every\n"
+      "neuron reads each neuron of the layer before and its bias, in order), its\n"
+      "hidden layers are all of one width, it has no scaling parameters, and every\n"
+      "neuron but the inputs and biases is FANN_SIGMOID at steepness 0.5; anything\n"
+      "else is refused, naming the line and what does not fit, never approximated.\n"
+      "FANN's training settings are not kept: a FANN file is written with FANN's\n"
+      "defaults. A network of no hidden layer has no width in FANN's format and\n"
+      "comes back with width 0. OUT is replaced only once complete, and never\n"
+      "touched when IN is refused (exit status 2).");
+  c->add_option("IN", convert_.in, "The network file to convert (talvo's or FANN's)")->required();
+  c->add_option("OUT", convert_.out, "Where to write it in the other format")->required();
+  c->final_callback([this] { chosen_ = [this] { return ConvertCommand(convert_); }; });
+}
+
 std::function<int()> CommandLine::Parse(int argc, const char* const* argv) {
   // CLI11 would only say that a subcommand is required.
   const auto named = [argv](const CLI::App* sub) { return sub->get_name() == argv[1]; };
   if (argc > 1 && argv[1][0] != '-' && app_.get_subcommands(named).empty()) {
     throw CLI::ExtrasError(std::string("'") + argv[1] +
-                               "' is not a subcommand: new, train, run, test or info",
+                               "' is not a subcommand: new, train, run, test, info or convert",
                            CLI::ExitCodes::ExtrasError);
   }
   chosen_ = nullptr;

@@ -34,6 +34,7 @@ private:
   void AddRun();
   void AddTest();
   void AddInfo();
+  void AddConvert();
 
   CLI::App app_;
   NewRequest new_;
@@ -41,6 +42,7 @@ private:
   RunRequest run_;
   TestRequest test_;
   InfoRequest info_;
+  ConvertRequest convert_;
   std::function<int()> chosen_;
 };
 

@@ -40,12 +40,18 @@ struct InfoRequest {
   std::string network;
 };
 
+struct ConvertRequest {
+  std::string in;
+  std::string out;
+};
+
 // The subcommands.
 int NewCommand(const NewRequest& request);
 int TrainCommand(const TrainRequest& request);
 int RunCommand(const RunRequest& request);
 int TestCommand(const TestRequest& request);
 int InfoCommand(const InfoRequest& request);
+int ConvertCommand(const ConvertRequest& request);
 
 }  // namespace talvo::cli
 

@@ -52,9 +52,9 @@ std::optional<std::string> LayerFault(const FeedForwardNet& net) {
   return std::nullopt;
 }
 
-// Why `net` has no network file, or nullopt: layers that do not match the
-// sizes, or a weight that is infinite or NaN, which no file may hold.
-std::optional<std::string> Unsavable(const FeedForwardNet& net) {
+}  // namespace
+
+std::optional<std::string> files::Unsavable(const FeedForwardNet& net) {
   if (std::optional<std::string> fault = LayerFault(net)) return fault;
   for (size_t i = 0; i < net.layers.size(); ++i) {
     const std::vector<Neuron>& neurons = net.layers[i].neurons;
@@ -68,6 +68,8 @@ std::optional<std::string> Unsavable(const FeedForwardNet& net) {
   }
   return std::nullopt;
 }
+
+namespace {
 
 void AppendWordAndCount(std::string& text, std::string_view word, uint64_t count) {
   text += word;
@@ -112,14 +114,14 @@ std::string CheckedNetworkText(const FeedForwardNet& net) {
 }  // namespace
 
 std::string NetworkText(const FeedForwardNet& net) {
-  if (std::optional<std::string> fault = Unsavable(net)) {
+  if (std::optional<std::string> fault = files::Unsavable(net)) {
     throw std::invalid_argument("NetworkText: " + *fault);
   }
   return CheckedNetworkText(net);
 }
 
 void SaveNetwork(const FeedForwardNet& net, const std::string& path) {
-  if (std::optional<std::string> fault = Unsavable(net)) {
+  if (std::optional<std::string> fault = files::Unsavable(net)) {
     throw FileError(path, 0, "cannot save the network: " + *fault);
   }
   files::ReplaceFile(path, CheckedNetworkText(net));

@@ -2,8 +2,11 @@
 #define TALVO_MODEL_FILES_NETWORK_FORMAT_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "talvo/feed_forward_net.h"
 
 // What the writer and the reader of network files share; README.md in this
 // folder describes the format.
@@ -61,6 +64,12 @@ inline LayerShape LayerShapeOf(const NetworkShape& shape, int64_t index) {
   const int32_t neurons = index == shape.hidden ? shape.outputs : shape.width;
   return {neurons, inputs};
 }
+
+// Why `net` can be written in no network file, ours or FANN's, or nullopt:
+// layers that do not match the four sizes (the fields are public, so
+// anything may have been written into them), or a weight that is infinite
+// or NaN.
+std::optional<std::string> Unsavable(const FeedForwardNet& net);
 
 }  // namespace talvo::files
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "talvo/fann_network.h"
 #include "talvo/files.h"
 
 namespace {
@@ -28,9 +29,11 @@ struct CommaDecimals : std::numpunct<char> {
 // the values read back from those texts, as bits.
 struct Results {
   std::string network;
+  std::string fannNetwork;
   std::string fann;
   std::string csv;
   std::vector<float> weights;
+  std::vector<float> fannNetworkWeights;
   std::vector<float> fannValues;
   std::vector<float> csvValues;
 };
@@ -58,9 +61,11 @@ Results Compute() {
   data.outputs = {-3.75e-12f};
   Results r;
   r.network = talvo::NetworkText(net);
+  r.fannNetwork = talvo::FannNetworkText(net);
   r.fann = talvo::DataText(data, DataFormat::kFann);
   r.csv = talvo::DataText(data, DataFormat::kCsv);
   r.weights = talvo::ParseNetwork(r.network, "l.net").ExportWeights();
+  r.fannNetworkWeights = talvo::ParseFannNetwork(r.fannNetwork, "l.fann").ExportWeights();
   r.fannValues = Concatenated(talvo::ParseData(r.fann, "l.data", DataFormat::kFann, -1, -1));
   r.csvValues = Concatenated(talvo::ParseData(r.csv, "l.csv", DataFormat::kCsv, 2, 1));
   return r;
@@ -68,9 +73,11 @@ Results Compute() {
 
 void ExpectSame(const Results& expected, const Results& actual) {
   EXPECT_EQ(actual.network, expected.network);
+  EXPECT_EQ(actual.fannNetwork, expected.fannNetwork);
   EXPECT_EQ(actual.fann, expected.fann);
   EXPECT_EQ(actual.csv, expected.csv);
   EXPECT_EQ(Bits(actual.weights), Bits(expected.weights));
+  EXPECT_EQ(Bits(actual.fannNetworkWeights), Bits(expected.fannNetworkWeights));
   EXPECT_EQ(Bits(actual.fannValues), Bits(expected.fannValues));
   EXPECT_EQ(Bits(actual.csvValues), Bits(expected.csvValues));
 }

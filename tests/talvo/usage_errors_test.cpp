@@ -28,6 +28,7 @@ const Case kCases[] = {
     {"MissingArgument", {"train", "NET"}, "DATA"},
     {"MissingOptionValue", {"train", "NET", "DATA", "--epochs"}, "--epochs"},
     {"ExtraArgument", {"info", "NET", "DATA"}, "rows.data"},
+    {"ConvertWithoutOut", {"convert", "NET"}, "OUT"},
     {"MissingRequiredOption", {"new", "--inputs", "2", "--outputs", "1", "--hidden-layers", "1"},
      "--width"},
     {"RateNotANumber", {"train", "NET", "DATA", "--rate", "fast"}, "--rate"},
@@ -80,7 +81,8 @@ TEST(Help, ListsTheSubcommandsTheirOptionsAndTheExitStatuses) {
   const TalvoOutcome top = RunTalvo({"--help"});
   EXPECT_EQ(top.status, 0);
   EXPECT_EQ(top.err, "");
-  for (const char* word : {"new", "train", "run", "test", "info", "Exit status:", "TALVO_KERNEL"}) {
+  for (const char* word :
+       {"new", "train", "run", "test", "info", "convert", "Exit status:", "TALVO_KERNEL"}) {
     EXPECT_NE(top.out.find(word), std::string::npos) << word;
   }
   const std::vector<std::pair<std::string, std::vector<std::string>>> options{
@@ -91,7 +93,8 @@ TEST(Help, ListsTheSubcommandsTheirOptionsAndTheExitStatuses) {
         "--quiet"}},
       {"run", {"NET", "INPUTS"}},
       {"test", {"NET", "DATA"}},
-      {"info", {"NET"}}};
+      {"info", {"NET"}},
+      {"convert", {"IN", "OUT", "FANN_FLO_2.1", "FANN_SIGMOID", "0.5"}}};
   for (const auto& [subcommand, names] : options) {
     const TalvoOutcome help = RunTalvo({subcommand, "--help"});
     EXPECT_EQ(help.status, 0) << subcommand;

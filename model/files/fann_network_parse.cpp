@@ -1,0 +1,478 @@
+// Reading FANN network files: the lines in file order, each checked as it
+// is read; the layer sizes against the bytes left before anything is
+// allocated for them; and the network built only once the whole file has
+// been read, so that a refused file draws no weights.
+#include <cassert>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "model/files/data_formats.h"
+#include "model/files/fann_network_format.h"
+#include "model/files/number_text.h"
+#include "talvo/fann_network.h"
+
+namespace talvo {
+
+namespace {
+
+using files::Counted;
+using files::FannField;
+using files::FannRole;
+using files::FannValue;
+using files::FloatRead;
+using files::NumberStatus;
+using files::Quoted;
+
+constexpr uint64_t kMaxSize = std::numeric_limits<int32_t>::max();
+// FANN reads its other whole numbers as unsigned int.
+constexpr uint64_t kMaxUnsigned = std::numeric_limits<uint32_t>::max();
+// The least bytes a neuron, "(0,0,0)", and a connection, "(0,0)", take.
+constexpr uint64_t kLeastNeuron = 7;
+constexpr uint64_t kLeastConnection = 5;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A line's text read from left to right: words, and the punctuation of
+// FANN's lists, with blanks allowed between them.
+class Cursor {
+public:
+  explicit Cursor(std::string_view text) : rest(text) {}
+
+  bool AtEnd() {
+    SkipBlanks();
+    return rest.empty();
+  }
+
+  // Takes `c` when it comes next.
+  bool Take(char c) {
+    SkipBlanks();
+    if (rest.empty() || rest.front() != c) return false;
+    rest.remove_prefix(1);
+    return true;
+  }
+
+  // The next word: up to a blank, a comma or a parenthesis.
+  std::string_view Word() {
+    SkipBlanks();
+    size_t n = 0;
+    while (n < rest.size() && !IsBlank(rest[n]) && rest[n] != ',' && rest[n] != '(' &&
+           rest[n] != ')') {
+      ++n;
+    }
+    const std::string_view word = rest.substr(0, n);
+    rest.remove_prefix(n);
+    return word;
+  }
+
+  // What comes next, for messages.
+  std::string Found() {
+    return AtEnd() ? std::string("the end of the line") : Quoted(rest);
+  }
+
+private:
+  void SkipBlanks() {
+    while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
+  }
+
+  std::string_view rest;
+};
+
+std::string ActivationName(uint64_t activation) {
+  constexpr size_t kKnown = std::size(files::kFannActivationNames);
+  const std::string name = activation < kKnown
+                               ? std::string(files::kFannActivationNames[activation])
+                               : std::string("not one of FANN's");
+  return std::to_string(activation) + " (" + name + ")";
+}
+
+struct NeuronEntry {
+  uint64_t inputs;
+  uint64_t activation;
+  float steepness;
+  std::string_view steepnessText;
+};
+
+class FannReader {
+public:
+  FannReader(std::string_view text, const std::string& name) : rest(text), name(name) {}
+
+  FeedForwardNet Read() {
+    ReadFormatLine();
+    for (const FannField& field : files::kFannFields) ReadField(field);
+    ReadNeurons();
+    const std::vector<float> weights = ReadConnections();
+    ReadEnd();
+    FeedForwardNet net(inputs, outputs, hidden, width);
+    const bool imported = net.ImportWeights(weights);
+    assert(imported && weights.size() == static_cast<size_t>(net.CountWeights()));
+    (void)imported;
+    return net;
+  }
+
+private:
+  [[noreturn]] void Fail(int64_t at, const std::string& message) const {
+    throw FileError(name, at, message);
+  }
+
+  // The next line without its LF or CR LF, or false at the end of the text.
+  bool NextLine(std::string_view& content) {
+    if (rest.empty()) return false;
+    const size_t feed = rest.find('\n');
+    const size_t length = feed == std::string_view::npos ? rest.size() : feed;
+    content = rest.substr(0, length);
+    rest.remove_prefix(feed == std::string_view::npos ? length : length + 1);
+    ++line;
+    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+    return true;
+  }
+
+  // The value after "KEY=" on the next line.
+  std::string_view KeyedLine(std::string_view key, const std::string& expected) {
+    const std::string keyed = std::string(key) + "=";
+    std::string_view content;
+    if (!NextLine(content)) {
+      Fail(line + 1, "unexpected end of file, expected \"" + keyed + "\" and " + expected);
+    }
+    if (content.substr(0, keyed.size()) != keyed) {
+      Fail(line, "expected \"" + keyed + "\" and " + expected + ", found " + Quoted(content));
+    }
+    return content.substr(keyed.size());
+  }
+
+  void ReadFormatLine() {
+    const std::string expected = "\"" + std::string(files::kFannFormatLine) + "\"";
+    std::string_view first;
+    if (!NextLine(first)) Fail(1, "not a FANN network file: it is empty, expected " + expected);
+    while (!first.empty() && IsBlank(first.back())) first.remove_suffix(1);
+    if (first == files::kFannFormatLine) return;
+    if (first.substr(0, files::kFannFixedPointPrefix.size()) == files::kFannFixedPointPrefix) {
+      Fail(line, "a fixed-point FANN network (" + Quoted(first) +
+                     "): only floating-point ones, " + expected + ", convert");
+    }
+    if (first.substr(0, files::kFannFormatPrefix.size()) == files::kFannFormatPrefix) {
+      Fail(line, "unsupported FANN network version " + Quoted(first) + ", expected " + expected);
+    }
+    Fail(line, "not a FANN network file: expected " + expected + " on the first line, found " +
+                   Quoted(first));
+  }
+
+  // ---- The header ----------------------------------------------------------
+
+  void ReadField(const FannField& field) {
+    const bool whole = field.value == FannValue::kCount || field.value == FannValue::kCounts;
+    const bool list = field.value == FannValue::kCounts || field.value == FannValue::kReals;
+    const std::string expected = list ? (whole ? "whole numbers" : "numbers")
+                                      : (whole ? "a whole number" : "a number");
+    Cursor cursor(KeyedLine(field.name, expected));
+    std::vector<uint64_t> counts;
+    uint64_t found = 0;
+    for (; !cursor.AtEnd(); ++found) {
+      const std::string_view word = cursor.Word();
+      const auto what = [&] {
+        const std::string key(field.name);
+        return list ? "value " + std::to_string(found) + " of " + key : key;
+      };
+      if (word.empty()) Fail(line, what() + " is not a number: " + cursor.Found());
+      if (whole) {
+        counts.push_back(ReadWhole(word, MaxOf(field), what));
+      } else {
+        ReadReal(word, what);
+      }
+    }
+    if (!list && found != 1) {
+      Fail(line, "expected " + expected + " after \"" + std::string(field.name) + "=\", found " +
+                     Counted(found, "value"));
+    }
+    Apply(field, counts, found);
+  }
+
+  static uint64_t MaxOf(const FannField& field) {
+    const bool size = field.role == FannRole::kLayerCount || field.role == FannRole::kLayerSizes;
+    return size ? kMaxSize : kMaxUnsigned;
+  }
+
+  // `what` names the number for a message, made only when one is needed.
+  template <class What>
+  uint64_t ReadWhole(std::string_view word, uint64_t max, const What& what) const {
+    uint64_t value = 0;
+    if (!files::ReadCount(word, max, value)) {
+      Fail(line, what() + " must be a whole number from 0 to " + std::to_string(max) + ", found " +
+                     Quoted(word));
+    }
+    return value;
+  }
+
+  template <class What>
+  float ReadReal(std::string_view word, const What& what) const {
+    const char* end = word.data() + word.size();
+    const FloatRead read = files::ReadFloat(word.data(), end);
+    if (read.status != NumberStatus::kOk || read.end != end) {
+      Fail(line, files::NumberFault(read, word, what()));
+    }
+    return read.value;
+  }
+
+  // What a field's values mean beyond their form.
+  void Apply(const FannField& field, const std::vector<uint64_t>& counts, uint64_t found) {
+    const std::string key = std::string(field.name);
+    switch (field.role) {
+      case FannRole::kSetting:
+        return;
+      case FannRole::kLayerCount:
+        if (counts[0] < 2) {
+          Fail(line, "num_layers must be at least 2, an input and an output layer, found " +
+                         std::to_string(counts[0]));
+        }
+        layerCount = counts[0];
+        return;
+      case FannRole::kNetworkType:
+        if (counts[0] != 0) {
+          Fail(line, "network_type=" + std::to_string(counts[0]) +
+                         ": only layered networks (network_type=0) convert; in a shortcut "
+                         "network (1) every neuron reads all the layers before it");
+        }
+        return;
+      case FannRole::kListLength:
+        listLength = counts[0];
+        listLengthKey = key;
+        return;
+      case FannRole::kCountedList:
+        if (found != listLength) {
+          Fail(line, key + " holds " + Counted(found, "value") + ", " + listLengthKey + " says " +
+                         std::to_string(listLength));
+        }
+        return;
+      case FannRole::kLayerSizes:
+        if (found != layerCount) {
+          Fail(line, "layer_sizes holds " + Counted(found, "size") + ", num_layers says " +
+                         std::to_string(layerCount));
+        }
+        SetShape(counts);
+        return;
+      case FannRole::kScaleIncluded:
+        if (counts[0] != 0) {
+          Fail(line, "scale_included=" + std::to_string(counts[0]) +
+                         ": the file holds FANN's scaling of inputs and outputs, which a talvo "
+                         "network does not keep; only scale_included=0 converts");
+        }
+        return;
+    }
+  }
+
+  // The shape from the layer sizes, which count each layer's bias neuron:
+  // checked as our networks require and against the bytes left.
+  void SetShape(const std::vector<uint64_t>& layerSizes) {
+    for (size_t l = 0; l < layerSizes.size(); ++l) {
+      if (layerSizes[l] == 0) {
+        Fail(line, "layer " + std::to_string(l) +
+                       " has size 0: every FANN layer holds at least its bias neuron");
+      }
+    }
+    for (size_t l = 2; l + 1 < layerSizes.size(); ++l) {
+      if (layerSizes[l] != layerSizes[1]) {
+        Fail(line, "hidden layer " + std::to_string(l) + " has " +
+                       Counted(layerSizes[l] - 1, "neuron") + " and hidden layer 1 has " +
+                       std::to_string(layerSizes[1] - 1) +
+                       " (bias neurons not counted): only networks whose hidden layers are all "
+                       "of one width convert");
+      }
+    }
+    sizes = layerSizes;
+    uint64_t neurons = 0;
+    for (uint64_t size : sizes) neurons += size;
+    for (size_t l = 1; l < sizes.size(); ++l) {
+      connections += (sizes[l] - 1) * sizes[l - 1];
+      if (connections > kMaxSize) {
+        Fail(line, "the layer sizes make more than the " + std::to_string(kMaxSize) +
+                       " weights a network can hold");
+      }
+    }
+    CheckRoomFor(neurons);
+    inputs = static_cast<int32_t>(sizes.front() - 1);
+    outputs = static_cast<int32_t>(sizes.back() - 1);
+    hidden = static_cast<int32_t>(sizes.size() - 2);
+    width = hidden > 0 ? static_cast<int32_t>(sizes[1] - 1) : 0;
+  }
+
+  void CheckRoomFor(uint64_t neurons) const {
+    const uint64_t bytes = rest.size();
+    const uint64_t keys = files::kFannNeuronsKey.size() + files::kFannConnectionsKey.size() + 2;
+    if (neurons > bytes / kLeastNeuron || connections > bytes / kLeastConnection ||
+        kLeastNeuron * neurons + kLeastConnection * connections + keys > bytes) {
+      Fail(line, "the layer sizes call for " + Counted(neurons, "neuron") + " and " +
+                     Counted(connections, "connection") + ", more than the " +
+                     Counted(bytes, "byte") + " left in the file can hold");
+    }
+  }
+
+  // ---- Neurons and connections --------------------------------------------
+
+  // Where neuron `index` of layer `layer` is: "input 1", "neuron 0 of
+  // layer 2", "the bias neuron of layer 1".
+  std::string Place(size_t layer, uint64_t index) const {
+    if (index + 1 == sizes[layer]) return "the bias neuron of layer " + std::to_string(layer);
+    if (layer == 0) return "input " + std::to_string(index);
+    return "neuron " + std::to_string(index) + " of layer " + std::to_string(layer);
+  }
+
+  // "neuron 4 (neuron 0 of layer 1)": the neuron's number in the file, as
+  // connected_to_neuron gives it, and its place.
+  std::string NeuronName(uint64_t number, size_t layer, uint64_t index) const {
+    return "neuron " + std::to_string(number) + " (" + Place(layer, index) + ")";
+  }
+
+  template <class Name>
+  void Expect(Cursor& cursor, char c, const Name& item) const {
+    if (!cursor.Take(c)) {
+      Fail(line, "expected \"" + std::string(1, c) + "\" in " + item() + ", found " +
+                     cursor.Found());
+    }
+  }
+
+  template <class Name>
+  NeuronEntry ReadNeuronEntry(Cursor& cursor, const Name& neuron) const {
+    NeuronEntry e;
+    Expect(cursor, '(', neuron);
+    e.inputs = ReadWhole(cursor.Word(), kMaxSize, [&] { return "the input count of " + neuron(); });
+    Expect(cursor, ',', neuron);
+    e.activation = ReadWhole(cursor.Word(), kMaxUnsigned,
+                             [&] { return "the activation function of " + neuron(); });
+    Expect(cursor, ',', neuron);
+    e.steepnessText = cursor.Word();
+    e.steepness =
+        ReadReal(e.steepnessText, [&] { return "the activation steepness of " + neuron(); });
+    Expect(cursor, ')', neuron);
+    return e;
+  }
+
+  // Input and bias neurons compute nothing: their activation is never used.
+  template <class Name>
+  void CheckNeuron(const NeuronEntry& e, size_t layer, uint64_t index, const Name& neuron) const {
+    if (layer == 0 || index + 1 == sizes[layer]) {
+      if (e.inputs != 0) {
+        Fail(line, neuron() + " has " + Counted(e.inputs, "input") +
+                       ", expected none: FANN's input and bias neurons read nothing");
+      }
+      return;
+    }
+    if (e.inputs != sizes[layer - 1]) {
+      Fail(line, neuron() + " has " + Counted(e.inputs, "input") + ", expected " +
+                     std::to_string(sizes[layer - 1]) + ": one from each neuron of layer " +
+                     std::to_string(layer - 1) +
+                     ", its bias neuron included; only fully connected layered networks convert");
+    }
+    if (e.activation != files::kFannSigmoid) {
+      Fail(line, neuron() + " has activation function " + ActivationName(e.activation) +
+                     ": only " + ActivationName(files::kFannSigmoid) + " converts");
+    }
+    if (e.steepness != files::kFannSteepness) {
+      Fail(line, neuron() + " has activation steepness " + std::string(e.steepnessText) +
+                     ": only 0.5 converts");
+    }
+  }
+
+  void ReadNeurons() {
+    Cursor cursor(KeyedLine(files::kFannNeuronsKey, "a list of neurons"));
+    uint64_t total = 0;
+    for (uint64_t size : sizes) total += size;
+    uint64_t number = 0;
+    for (size_t l = 0; l < sizes.size(); ++l) {
+      for (uint64_t i = 0; i < sizes[l]; ++i, ++number) {
+        if (cursor.AtEnd()) {
+          Fail(line, "expected " + Counted(total, "neuron") + " as layer_sizes says, found " +
+                         std::to_string(number));
+        }
+        const auto neuron = [&] { return NeuronName(number, l, i); };
+        CheckNeuron(ReadNeuronEntry(cursor, neuron), l, i, neuron);
+      }
+    }
+    if (!cursor.AtEnd()) {
+      Fail(line, "more than the " + Counted(total, "neuron") + " layer_sizes says: " +
+                     cursor.Found());
+    }
+  }
+
+  template <class Name>
+  float ReadConnection(Cursor& cursor, uint64_t expectedSource, size_t sourceLayer,
+                       uint64_t sourceIndex, const Name& connection) const {
+    Expect(cursor, '(', connection);
+    const uint64_t source =
+        ReadWhole(cursor.Word(), kMaxUnsigned, [&] { return "the neuron of " + connection(); });
+    if (source != expectedSource) {
+      Fail(line, connection() + " comes from neuron " + std::to_string(source) + ", expected " +
+                     std::to_string(expectedSource) + " (" + Place(sourceLayer, sourceIndex) +
+                     "): only fully connected layered networks convert, each neuron reading "
+                     "the layer before it in order");
+    }
+    Expect(cursor, ',', connection);
+    const float weight =
+        ReadReal(cursor.Word(), [&] { return "the weight of " + connection(); });
+    Expect(cursor, ')', connection);
+    return weight;
+  }
+
+  // The connections in file order, which is our weight order: for each
+  // layer after the inputs, each neuron but the bias, each neuron of the
+  // layer before it, the bias neuron last. Bias weights change sign.
+  std::vector<float> ReadConnections() {
+    Cursor cursor(KeyedLine(files::kFannConnectionsKey, "a list of connections"));
+    std::vector<float> weights(static_cast<size_t>(connections));
+    uint64_t next = 0;
+    uint64_t sourceStart = 0;  // the number of the layer before's first neuron
+    for (size_t l = 1; l < sizes.size(); ++l) {
+      const uint64_t sources = sizes[l - 1];
+      const uint64_t layerStart = sourceStart + sources;
+      for (uint64_t i = 0; i + 1 < sizes[l]; ++i) {
+        for (uint64_t k = 0; k < sources; ++k, ++next) {
+          if (cursor.AtEnd()) {
+            Fail(line, "expected " + Counted(connections, "connection") +
+                           " as the neurons say, found " + std::to_string(next));
+          }
+          const auto connection = [&] {
+            const std::string input =
+                k + 1 == sources ? "the bias weight" : "input " + std::to_string(k);
+            return "connection " + std::to_string(next) + " (" + input + " of " +
+                   NeuronName(layerStart + i, l, i) + ")";
+          };
+          const float weight = ReadConnection(cursor, sourceStart + k, l - 1, k, connection);
+          weights[next] = k + 1 == sources ? -weight : weight;
+        }
+      }
+      sourceStart = layerStart;
+    }
+    if (!cursor.AtEnd()) {
+      Fail(line, "more than the " + Counted(connections, "connection") + " the neurons read: " +
+                     cursor.Found());
+    }
+    return weights;
+  }
+
+  void ReadEnd() {
+    for (std::string_view content; NextLine(content);) {
+      Cursor cursor(content);
+      if (!cursor.AtEnd()) Fail(line, "unexpected text after the connections: " + cursor.Found());
+    }
+  }
+
+  std::string_view rest;
+  const std::string& name;
+  int64_t line = 0;
+  uint64_t layerCount = 0;
+  uint64_t listLength = 0;
+  std::string listLengthKey;
+  // Each layer's neuron count, its bias neuron included.
+  std::vector<uint64_t> sizes;
+  uint64_t connections = 0;
+  int32_t inputs = 0, outputs = 0, hidden = 0, width = 0;
+};
+
+}  // namespace
+
+FeedForwardNet ParseFannNetwork(std::string_view text, const std::string& name) {
+  return FannReader(text, name).Read();
+}
+
+}  // namespace talvo
