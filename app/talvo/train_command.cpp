@@ -16,17 +16,6 @@
 namespace talvo::cli {
 namespace {
 
-// Where a non-finite value first appeared, in words and with every field.
-std::string OriginText(const NonFiniteOrigin& o) {
-  std::string text = "it began with the " + o.quantity + " in epoch " + std::to_string(o.epoch) +
-                     ", row " + std::to_string(o.row) + ", layer " + std::to_string(o.layer) +
-                     ", neuron " + std::to_string(o.neuron);
-  if (o.weight >= 0) text += ", weight " + std::to_string(o.weight);
-  if (o.epoch == 0) text += " (the network file holds it)";
-  else if (o.row < 0) text += " (at the end of the epoch)";
-  return text;
-}
-
 // Why training stopped and the errors of the network it leaves.
 std::string SummaryText(const TrainingResult& result) {
   std::string text = std::string(StopReasonText(result.reason)) + " after " +
@@ -53,7 +42,7 @@ void RequireWritableDirectory(const std::string& output) {
 
 int ReportNonFinite(const TrainingResult& result, const std::string& output) {
   std::string text = std::string("talvo: ") + StopReasonText(result.reason) + "\n";
-  if (result.nonFinite) text += "talvo: " + OriginText(*result.nonFinite) + "\n";
+  if (result.nonFinite) text += "talvo: " + NonFiniteOriginText(*result.nonFinite) + "\n";
   text += "talvo: " + output + " was not written\n";
   WriteAll(STDERR_FILENO, text);
   return kExitNonFinite;

@@ -139,6 +139,11 @@ double MeanSquaredError(const FeedForwardNet& net, const DataSet& data);
 // A short English description of `reason`, as the talvo program prints it.
 const char* StopReasonText(StopReason reason);
 
+// Where a non-finite value began, in words, as the talvo program prints
+// it: "it began with the weight in epoch 3, row -1, layer 1, neuron 0,
+// weight 2 (at the end of the epoch)".
+std::string NonFiniteOriginText(const NonFiniteOrigin& origin);
+
 }  // namespace talvo
 
 #endif
