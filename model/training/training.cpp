@@ -40,6 +40,10 @@ void RequireValidOptions(const TrainingOptions& o) {
 
 }  // namespace training
 
+void RequireValidTrainingOptions(const TrainingOptions& options) {
+  training::RequireValidOptions(options);
+}
+
 TrainingResult Train(FeedForwardNet& net, const DataSet& data, const TrainingOptions& options) {
   TrainingSession session(net, data, options);
   while (!session.RunEpoch().stop) {
