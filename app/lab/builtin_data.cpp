@@ -120,7 +120,8 @@ const char* BuiltinSetName(BuiltinSet set) {
 
 std::string BuiltinDescription(const BuiltinChoice& choice) {
   std::ostringstream text;
-  text << BuiltinSetName(choice.set) << ", " << choice.rows << (choice.rows == 1 ? " row" : " rows");
+  text << BuiltinSetName(choice.set) << ", " << choice.rows
+       << (choice.rows == 1 ? " row" : " rows");
   if (choice.noise > 0.0) text << ", noise " << choice.noise;
   return text.str();
 }

@@ -88,9 +88,11 @@ void EpochHistory::CopyReports(int64_t first, int64_t last, std::vector<EpochRep
 
 TrainingOptions EpochHistory::OptionsAt(int64_t epoch) const {
   const std::lock_guard<std::mutex> lock(mutex);
-  const auto after = std::upper_bound(
-      options.begin(), options.end(), std::max<int64_t>(epoch, 1),
-      [](int64_t e, const std::pair<int64_t, TrainingOptions>& change) { return e < change.first; });
+  const auto after =
+      std::upper_bound(options.begin(), options.end(), std::max<int64_t>(epoch, 1),
+                       [](int64_t e, const std::pair<int64_t, TrainingOptions>& change) {
+                         return e < change.first;
+                       });
   return std::prev(after)->second;
 }
 

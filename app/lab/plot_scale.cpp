@@ -44,8 +44,12 @@ std::vector<double> LinearTicks(double low, double high, int most) {
 }
 
 std::string DecadeLabel(int exponent) {
-  if (exponent >= 0 && exponent <= 4) return std::to_string(static_cast<long>(std::pow(10, exponent)));
-  if (exponent >= -3 && exponent < 0) return "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + "1";
+  if (exponent >= 0 && exponent <= 4) {
+    return std::to_string(static_cast<long>(std::pow(10, exponent)));
+  }
+  if (exponent >= -3 && exponent < 0) {
+    return "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + "1";
+  }
   return std::string("1e") + (exponent < 0 ? "-" : "+") + (std::abs(exponent) < 10 ? "0" : "") +
          std::to_string(std::abs(exponent));
 }

@@ -66,6 +66,7 @@ uint64_t TrainingWorker::Load(Problem problem) {
     const std::lock_guard<std::mutex> lock(mutex);
     command.number = ++lastNumber;
     commands.push_back(command);
+    ++runCommandsPending;
   }
   wake.notify_all();
   return command.number;
@@ -84,13 +85,14 @@ void TrainingWorker::SetOptions(const TrainingOptions& options) {
 WorkerStatus TrainingWorker::Status() const {
   const std::lock_guard<std::mutex> lock(mutex);
   WorkerStatus s = status;
-  s.pending = commands.size();
+  s.pending = runCommandsPending;
   return s;
 }
 
 void TrainingWorker::Give(Command command) {
   {
     const std::lock_guard<std::mutex> lock(mutex);
+    if (command.kind != Kind::kOptions) ++runCommandsPending;
     commands.push_back(std::move(command));
   }
   wake.notify_all();
@@ -118,6 +120,7 @@ void TrainingWorker::Loop() {
 
 // Runs under the lock: every command is quick (a session's set-up at most).
 void TrainingWorker::Take(Command& command) {
+  if (command.kind != Kind::kOptions) --runCommandsPending;
   switch (command.kind) {
     case Kind::kLoad:
       training.reset();

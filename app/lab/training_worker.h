@@ -43,7 +43,8 @@ struct WorkerStatus {
   // Training rows a second over the last stretch of epochs (at least a
   // quarter of a second of them, or all since Start when fewer); 0 before.
   double rowsPerSecond = 0.0;
-  // Commands given and not yet taken.
+  // Commands that decide whether epochs run (Load, Start, Pause, Step)
+  // given and not yet taken.
   std::size_t pending = 0;
   // Why the last command was refused (an option the session refused), if
   // it was.
@@ -103,6 +104,7 @@ private:
   // Whether epochs are to run: on the worker's thread, under the lock.
   bool runOn = false;
   int pendingSteps = 0;
+  std::size_t runCommandsPending = 0;  // see WorkerStatus::pending
   WorkerStatus status;
   // The problem in hand: touched by the worker's thread alone.
   std::unique_ptr<Training> training;

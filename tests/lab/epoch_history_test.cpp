@@ -19,7 +19,8 @@ using talvo::lab::EpochHistory;
 // Epoch e's weights in these tests: w[i] = e + i / 8, exact in float.
 std::vector<float> WeightsOf(int64_t epoch, std::size_t count) {
   std::vector<float> w(count);
-  for (std::size_t i = 0; i < count; ++i) w[i] = static_cast<float>(epoch) + static_cast<float>(i) / 8;
+  for (std::size_t i = 0; i < count; ++i)
+    w[i] = static_cast<float>(epoch) + static_cast<float>(i) / 8;
   return w;
 }
 

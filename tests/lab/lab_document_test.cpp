@@ -30,7 +30,10 @@ void WriteNetwork(const TempDir& dir, const std::string& name, const FeedForward
 // What a refused change must leave: the same network, data and history.
 struct Before {
   explicit Before(const LabDocument& d)
-      : shape(d.Shape()), history(&d.History()), data(&d.Data()), weights(d.NetworkAt(0).ExportWeights()) {}
+      : shape(d.Shape()),
+        history(&d.History()),
+        data(&d.Data()),
+        weights(d.NetworkAt(0).ExportWeights()) {}
   void ExpectUnchanged(const LabDocument& d) const {
     EXPECT_TRUE(d.Shape() == shape);
     EXPECT_EQ(&d.History(), history);
@@ -224,7 +227,8 @@ TEST(LabDocument, RefusesShapesAndOptionsBeyondItsLimits) {
   EXPECT_EQ(d.Options().maxEpochs, 1000);
 
   d.Reshape(talvo::lab::kMaxHiddenLayers, talvo::lab::kMaxHiddenWidth);
-  EXPECT_TRUE((d.Shape() == NetShape{2, 1, talvo::lab::kMaxHiddenLayers, talvo::lab::kMaxHiddenWidth}));
+  EXPECT_TRUE(
+      (d.Shape() == NetShape{2, 1, talvo::lab::kMaxHiddenLayers, talvo::lab::kMaxHiddenWidth}));
   d.Reshape(0, 7);
   EXPECT_TRUE((d.Shape() == NetShape{2, 1, 0, 0})) << "no hidden layer, no width";
 }

@@ -41,7 +41,8 @@ TEST(LayerOutputs, TheLastLayerIsEvaluatesBits) {
     ASSERT_EQ(layers.size(), net.layers.size());
     const std::vector<float> expected = net.Evaluate(inputs);
     ASSERT_EQ(layers.back().size(), expected.size());
-    EXPECT_EQ(std::memcmp(layers.back().data(), expected.data(), expected.size() * sizeof(float)), 0)
+    EXPECT_EQ(std::memcmp(layers.back().data(), expected.data(), expected.size() * sizeof(float)),
+              0)
         << "trial " << trial;
   }
 }

@@ -32,7 +32,8 @@ TEST(PlotScale, DecadesHoldEveryPositiveFiniteValue) {
   };
   for (const DecadesCase& c : cases) {
     const Decades d = talvo::lab::DecadesCovering(c.values);
-    EXPECT_EQ(d.low, c.low) << c.values.size() << " values, first " << (c.values.empty() ? 0 : c.values[0]);
+    EXPECT_EQ(d.low, c.low) << c.values.size() << " values, first "
+                            << (c.values.empty() ? 0 : c.values[0]);
     EXPECT_EQ(d.high, c.high);
   }
 }
@@ -68,8 +69,9 @@ TEST(PlotScale, LinearTicksTakeTheSmallestNiceStep) {
 }
 
 TEST(PlotScale, DecadeLabelsAreShortDecimals) {
-  const std::pair<int, const char*> cases[] = {
-      {0, "1"}, {2, "100"}, {-1, "0.1"}, {-3, "0.001"}, {-4, "1e-04"}, {-12, "1e-12"}, {6, "1e+06"}};
+  const std::pair<int, const char*> cases[] = {{0, "1"},      {2, "100"},    {-1, "0.1"},
+                                               {-3, "0.001"}, {-4, "1e-04"}, {-12, "1e-12"},
+                                               {6, "1e+06"}};
   for (const auto& [exponent, label] : cases) EXPECT_EQ(talvo::lab::DecadeLabel(exponent), label);
 }
 

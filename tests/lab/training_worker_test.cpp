@@ -205,7 +205,8 @@ TEST(TrainingWorker, ReportsRefusedProblemsAndOptions) {
   worker.Start();
   ASSERT_TRUE(Eventually([&] { return worker.Status().problem == refused; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(worker.Status().refusal, "the data has 2 inputs and 1 outputs; the network has 3 and 1");
+  EXPECT_EQ(worker.Status().refusal,
+            "the data has 2 inputs and 1 outputs; the network has 3 and 1");
   EXPECT_FALSE(worker.Status().running);
 
   const uint64_t good = worker.Load(f.Make());
@@ -213,7 +214,8 @@ TEST(TrainingWorker, ReportsRefusedProblemsAndOptions) {
   bad.maxEpochs = -1;
   worker.SetOptions(bad);
   worker.Step();
-  ASSERT_TRUE(Eventually([&] { return worker.Status().problem == good && worker.Status().epochs == 1; }));
+  ASSERT_TRUE(
+      Eventually([&] { return worker.Status().problem == good && worker.Status().epochs == 1; }));
   EXPECT_EQ(worker.Status().refusal, "the epoch limit must not be negative");
   EXPECT_EQ(f.history->OptionChanges().size(), 1u) << "a refused change is not recorded";
 }
