@@ -3,9 +3,15 @@
 # uninstrumented.
 #   TALVO_SANITIZE  AddressSanitizer and UndefinedBehaviorSanitizer,
 #                   aborting at the first report
+#   TALVO_TSAN      ThreadSanitizer, for the threads of the lab's training
+#                   (it excludes TALVO_SANITIZE: the two runtimes do not mix)
 #   TALVO_FUZZ      libFuzzer's coverage feedback (Clang), so that a fuzz
 #                   target sees which paths of the code under test it took
 option(TALVO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(TALVO_TSAN "Build with ThreadSanitizer" OFF)
+if(TALVO_SANITIZE AND TALVO_TSAN)
+  message(FATAL_ERROR "TALVO_SANITIZE and TALVO_TSAN cannot be on together")
+endif()
 
 add_library(talvo_sanitizers INTERFACE)
 add_library(talvo::sanitizers ALIAS talvo_sanitizers)
@@ -16,6 +22,12 @@ if(TALVO_SANITIZE)
     $<$<CXX_COMPILER_ID:MSVC>:/fsanitize=address>)
   target_link_options(talvo_sanitizers INTERFACE
     $<$<CXX_COMPILER_ID:GNU,Clang>:-fsanitize=address,undefined>)
+endif()
+
+if(TALVO_TSAN)
+  target_compile_options(talvo_sanitizers INTERFACE
+    $<$<CXX_COMPILER_ID:GNU,Clang>:-fsanitize=thread -fno-omit-frame-pointer>)
+  target_link_options(talvo_sanitizers INTERFACE $<$<CXX_COMPILER_ID:GNU,Clang>:-fsanitize=thread>)
 endif()
 
 if(TALVO_FUZZ)

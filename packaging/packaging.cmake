@@ -4,10 +4,10 @@
 
 include(GNUInstallDirs)
 
-# The programs built: the two windowed ones with TALVO_BUILD_GUI, and the
+# The programs built: the three windowed ones with TALVO_BUILD_GUI, and the
 # talvo command-line program always.
 set(TALVO_PROGRAMS "")
-foreach(program IN ITEMS simulator viewer talvo)
+foreach(program IN ITEMS simulator viewer talvo-lab talvo)
   if(TARGET ${program})
     list(APPEND TALVO_PROGRAMS ${program})
   endif()
@@ -16,21 +16,25 @@ endforeach()
 # Every program goes to bin/. A program with a desktop entry
 # (packaging/desktop/<program>.desktop) also gets it and its icon, their
 # file ids and icon names prefixed with the package name, since the bare
-# program names are too generic for the shared desktop namespaces. A
-# program whose target names a man page (property TALVO_MAN_PAGE) gets it
-# in section 1.
+# program names are too generic for the shared desktop namespaces; a
+# program already named talvo-... keeps its name. A program whose target
+# names a man page (property TALVO_MAN_PAGE) gets it in section 1.
 foreach(program IN LISTS TALVO_PROGRAMS)
   install(TARGETS ${program}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
     BUNDLE DESTINATION . COMPONENT runtime)
   set(desktop_entry ${CMAKE_CURRENT_LIST_DIR}/desktop/${program}.desktop)
+  set(desktop_name talvo-${program})
+  if(program MATCHES "^talvo-")
+    set(desktop_name ${program})
+  endif()
   if(UNIX AND NOT APPLE AND EXISTS ${desktop_entry})
     install(FILES ${desktop_entry}
       DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
-      RENAME talvo-${program}.desktop COMPONENT runtime)
+      RENAME ${desktop_name}.desktop COMPONENT runtime)
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/${program}.png
       DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps
-      RENAME talvo-${program}.png COMPONENT runtime)
+      RENAME ${desktop_name}.png COMPONENT runtime)
   endif()
   get_target_property(man_page ${program} TALVO_MAN_PAGE)
   if(man_page)
@@ -49,7 +53,7 @@ endforeach()
 # distributions that name them differently (Ubuntu 24.04 adds a t64 suffix
 # to the toolkit's) override the list.
 set(talvo_default_depends "libc6, libgcc-s1, libstdc++6")
-if(TARGET simulator OR TARGET viewer)
+if(TARGET simulator OR TARGET viewer OR TARGET talvo-lab)
   set(talvo_default_depends "libwxgtk3.2-1, libwxgtk-gl3.2-1, libglu1-mesa, ${talvo_default_depends}")
 endif()
 set(TALVO_DEB_DEPENDS "${talvo_default_depends}"
@@ -70,6 +74,11 @@ if(TARGET simulator OR TARGET viewer)
 Perceptron Simulator panels and a 3-D Network Diagram, and the Orbelt OpenGL \
 Demo, a viewer of the same lit 3-D scene that the mouse pans, dollies and \
 spins.")
+endif()
+if(TARGET talvo-lab)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION " And Talvo Lab, which trains a \
+network on built-in or file data and shows it learning: the decision \
+boundary, the error curves and the network in 3-D, epoch by epoch.")
 endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/out/")

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the two application icons and writes them in every form the build
+"""Draws the three application icons and writes them in every form the build
 uses: XPM (the readable source), indexed PNG (installed for the desktop) and
 a 4-bit ICO (compiled into the Windows programs).
 
@@ -201,6 +201,51 @@ def viewer_icon():
     return icon
 
 
+def lab_icon():
+    """Talvo Lab: a decision boundary splitting the tile into a blue and an
+    orange class with a dot of each on its side, and over it the axes of
+    the error plot with a falling curve."""
+    icon = Icon("talvo-lab", [
+        ("none", None),
+        ("outline", (0x0b, 0x12, 0x1f)),
+        ("tile_light", (0x5a, 0x7d, 0xa8)),
+        ("tile_shade", (0x14, 0x20, 0x33)),
+        ("blue", (0x2a, 0x4f, 0x86)),
+        ("orange", (0x8a, 0x4a, 0x1e)),
+        ("blue_dot", (0x6a, 0xb0, 0xff)),
+        ("orange_dot", (0xff, 0xa8, 0x5a)),
+        ("dot_rim", (0x10, 0x18, 0x26)),
+        ("axis", (0xc8, 0xd0, 0xdc)),
+        ("curve_halo", (0x9a, 0x86, 0x2a)),
+        ("curve", (0xff, 0xe4, 0x6a)),
+    ])
+    draw_tile(icon, "outline", "tile_light", "blue", "tile_shade")
+    # The boundary: a gentle wave from the lower left to the upper right;
+    # orange below it.
+    blue = icon.index("blue")
+    for y in range(SIZE):
+        for x in range(SIZE):
+            if icon.pixels[y][x] != blue:
+                continue
+            wave = 17.0 - 0.35 * (x - 16) + 2.5 * math.sin((x + 0.5) / 4.0)
+            if y + 0.5 > wave:
+                icon.put(x, y, "orange")
+    for cx, cy, key in ((12.5, 9.5, "blue_dot"), (20.5, 7.5, "blue_dot"),
+                        (14.5, 23.5, "orange_dot"), (23.5, 20.5, "orange_dot")):
+        for y in range(SIZE):
+            for x in range(SIZE):
+                d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
+                if d <= 1.3:
+                    icon.put(x, y, key)
+                elif d <= 2.1:
+                    icon.put(x, y, "dot_rim")
+    axes = [(6.5, 5.5, 6.5, 26.5), (6.5, 26.5, 27.0, 26.5)]
+    draw_segments(icon, axes, "axis", "axis", 1.0, 1.0)
+    curve = [(8.0, 7.0), (10.5, 13.5), (13.5, 18.0), (17.0, 21.0), (21.0, 23.0), (26.0, 24.0)]
+    draw_segments(icon, [a + b for a, b in zip(curve, curve[1:])], "curve", "curve_halo", 1.2, 2.4)
+    return icon
+
+
 # ---------------------------------------------------------------- writers
 
 XPM_CHARS = " .+@#$%&*=-;>,')"
@@ -208,7 +253,7 @@ XPM_CHARS = " .+@#$%&*=-;>,')"
 
 def xpm(icon):
     lines = ["/* XPM */",
-             "static const char *const %s_xpm[] = {" % icon.name,
+             "static const char *const %s_xpm[] = {" % icon.name.replace("-", "_"),
              '"%d %d %d 1",' % (SIZE, SIZE, len(icon.colours))]
     for i, rgb in enumerate(icon.colours):
         colour = "None" if rgb is None else "#%02X%02X%02X" % rgb
@@ -259,7 +304,7 @@ def ico(icon):
 
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
-    for icon in (simulator_icon(), viewer_icon()):
+    for icon in (simulator_icon(), viewer_icon(), lab_icon()):
         for ext, write in (("xpm", xpm), ("png", png), ("ico", ico)):
             with open(os.path.join(out, "%s.%s" % (icon.name, ext)), "wb") as f:
                 f.write(write(icon))

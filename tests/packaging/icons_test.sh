@@ -23,7 +23,7 @@ field() { od -An -tu"$3" -j"$2" -N"$3" "$1" | tr -d ' '; }
 # formats' different ways of storing transparency compare equal.
 pixels() { convert "$1" -background black -alpha background -depth 8 rgba:- | md5sum; }
 
-for program in simulator viewer; do
+for program in simulator viewer talvo-lab; do
   for ext in xpm png ico; do
     file=$icons/$program.$ext
     cmp -s "$file" "$scratch/$program.$ext" ||

@@ -28,8 +28,11 @@ fail() { echo "FAIL: $*" >&2; status=1; }
 
 # The window title each windowed program opens with, which its entry must
 # show. Every other program is a command-line one, with a man page instead.
-declare -A title=([simulator]="Talvo Simulator" [viewer]="Orbelt OpenGL Demo")
+declare -A title=([simulator]="Talvo Simulator" [viewer]="Orbelt OpenGL Demo" [talvo-lab]="Talvo Lab")
 windowed() { [ -n "${title[$1]:-}" ]; }
+# The name a windowed program's desktop entry and icon are installed under:
+# the package's name before it, unless the program's name begins with it.
+entry_name() { case $1 in talvo-*) echo "$1" ;; *) echo "talvo-$1" ;; esac; }
 
 # ---------------------------------------------------------------- build it
 "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
@@ -118,8 +121,8 @@ expected=""
 for program in "${programs[@]}"; do
   expected+="./usr/bin/$program"$'\n'
   if windowed "$program"; then
-    expected+="./usr/share/applications/talvo-$program.desktop"$'\n'
-    expected+="./usr/share/icons/hicolor/32x32/apps/talvo-$program.png"$'\n'
+    expected+="./usr/share/applications/$(entry_name "$program").desktop"$'\n'
+    expected+="./usr/share/icons/hicolor/32x32/apps/$(entry_name "$program").png"$'\n'
   else
     expected+="./usr/share/man/man1/$program.1.gz"$'\n'
   fi
@@ -175,23 +178,24 @@ done
 entry() { sed -n "s/^$2=//p" "$1" | head -1; }
 
 for program in "${programs[@]}"; do
-  desktop=$root/usr/share/applications/talvo-$program.desktop
+  name=$(entry_name "$program")
+  desktop=$root/usr/share/applications/$name.desktop
   [ -f "$desktop" ] || continue
-  desktop-file-validate "$desktop" >"$scratch/validate" 2>&1 || fail "talvo-$program.desktop does not validate"
+  desktop-file-validate "$desktop" >"$scratch/validate" 2>&1 || fail "$name.desktop does not validate"
   # Hints are advice (two main categories are intended); errors and warnings are not.
-  grep -E ': (error|warning):' "$scratch/validate" && fail "talvo-$program.desktop has errors or warnings"
-  [ "$(entry "$desktop" Name)" = "${title[$program]}" ] || fail "talvo-$program.desktop Name is not '${title[$program]}'"
-  [ "$(entry "$desktop" Type)" = Application ] || fail "talvo-$program.desktop is not an Application"
+  grep -E ': (error|warning):' "$scratch/validate" && fail "$name.desktop has errors or warnings"
+  [ "$(entry "$desktop" Name)" = "${title[$program]}" ] || fail "$name.desktop Name is not '${title[$program]}'"
+  [ "$(entry "$desktop" Type)" = Application ] || fail "$name.desktop is not an Application"
   exec_name=$(entry "$desktop" Exec)
-  [ -x "$root/usr/bin/${exec_name%% *}" ] || fail "talvo-$program.desktop runs '$exec_name', which the package does not install"
+  [ -x "$root/usr/bin/${exec_name%% *}" ] || fail "$name.desktop runs '$exec_name', which the package does not install"
   categories=";$(entry "$desktop" Categories)"
   for category in Education Science; do
-    [[ $categories == *";$category;"* ]] || fail "talvo-$program.desktop is not in category $category"
+    [[ $categories == *";$category;"* ]] || fail "$name.desktop is not in category $category"
   done
   icon=$(entry "$desktop" Icon)
   png=$root/usr/share/icons/hicolor/32x32/apps/$icon.png
   if [ ! -f "$png" ]; then
-    fail "talvo-$program.desktop names icon '$icon', which is not in hicolor/32x32/apps"
+    fail "$name.desktop names icon '$icon', which is not in hicolor/32x32/apps"
   else
     [ "$(identify -format '%m %w %h' "$png")" = "PNG 32 32" ] || fail "$icon.png is not a 32x32 PNG"
     [ "$(identify -format '%k' "$png")" -le 16 ] || fail "$icon.png has more than 16 colours"
@@ -213,7 +217,7 @@ window_class() {
 }
 if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null && command -v xprop >/dev/null; then
   for program in "${programs[@]}"; do
-    desktop=$root/usr/share/applications/talvo-$program.desktop
+    desktop=$root/usr/share/applications/$(entry_name "$program").desktop
     [ -x "$root/usr/bin/$program" ] && [ -f "$desktop" ] || continue
     instance=$(window_class "$root/usr/bin/$program")
     [ -n "$instance" ] || { fail "usr/bin/$program showed no window"; continue; }

@@ -136,6 +136,11 @@ TrainingResult Train(FeedForwardNet& net, const DataSet& data, const TrainingOpt
 // match.
 double MeanSquaredError(const FeedForwardNet& net, const DataSet& data);
 
+// Throws std::invalid_argument, naming the option, for options that Train
+// refuses whatever the network and data (a rate that is not finite, a
+// negative epoch limit, a validation fraction outside [0, 1), ...).
+void RequireValidTrainingOptions(const TrainingOptions& options);
+
 // A short English description of `reason`, as the talvo program prints it.
 const char* StopReasonText(StopReason reason);
 

@@ -1,0 +1,246 @@
+// TrainingSession: the epoch loop's state, its stops, validation and the
+// restoring of weights; the epochs themselves are in epochs.cpp.
+#include "talvo/training_session.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/kernels/kernels.h"
+#include "model/training/backprop.h"
+#include "model/training/epochs.h"
+#include "model/training/shuffle.h"
+#include "model/training/training_checks.h"
+
+namespace talvo {
+namespace {
+
+using training::Fault;
+using training::PassResult;
+
+constexpr double kNoError = std::numeric_limits<double>::quiet_NaN();
+constexpr EpochReport kNoEpoch{0, kNoError, kNoError};
+
+int32_t ThreadCount(int32_t requested) {
+  if (requested > 0) return requested;
+  return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// The weights of the network at some moment, to go back to.
+class Snapshot {
+public:
+  void Take(const FeedForwardNet& net) { weights = net.ExportWeights(); }
+  void Restore(FeedForwardNet& net) const { net.ImportWeights(weights); }
+
+private:
+  std::vector<float> weights;
+};
+
+// The rows of a data set of `rows` rows as `validationFraction` splits
+// them: the training rows in data order, then the held-out ones (the
+// last floor(rows * validationFraction)).
+struct RowSplit {
+  std::vector<std::size_t> training;
+  std::vector<std::size_t> validation;
+};
+
+RowSplit SplitRows(std::size_t rows, double validationFraction) {
+  const auto held =
+      static_cast<std::size_t>(std::floor(static_cast<double>(rows) * validationFraction));
+  RowSplit split;
+  split.training.resize(rows - held);
+  std::iota(split.training.begin(), split.training.end(), std::size_t{0});
+  split.validation.resize(held);
+  std::iota(split.validation.begin(), split.validation.end(), split.training.size());
+  if (split.training.empty()) throw std::invalid_argument("the data has no rows to train on");
+  return split;
+}
+
+// The first weight of `net` that is not finite, in weight order.
+Fault FirstNonFiniteWeight(const FeedForwardNet& net) {
+  for (int32_t l = 0; l < static_cast<int32_t>(net.layers.size()); ++l) {
+    const NeuronLayer& layer = net.layers[l];
+    for (int32_t j = 0; j < layer.neuronCount; ++j) {
+      const std::vector<float>& w = layer.neurons[j].weights;
+      const int32_t bad = training::FirstNonFinite(w.data(), static_cast<int32_t>(w.size()));
+      if (bad >= 0) return {true, l, j, bad, "weight"};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+class TrainingSession::State {
+public:
+  State(FeedForwardNet& net, const DataSet& data, const TrainingOptions& options)
+      : net(net), data(data), options(options), index(kernels::ViewOf(net)),
+        threads(ThreadCount(options.threads)), shuffler(options.seed),
+        rows(SplitRows(data.rowCount, options.validationFraction)) {
+    const std::size_t weights = index.Count();
+    previous.assign(weights, 0.0f);
+    slopes.assign(weights, 0.0f);
+    rprop.previousSlopes.assign(weights, 0.0f);
+    rprop.steps.assign(weights, 0.1f);
+  }
+
+  EpochOutcome RunEpoch();
+  void SetOptions(const TrainingOptions& next);
+  TrainingResult Result() const {
+    return {lastStop.value_or(StopReason::kMaxEpochs), epochs, held.trainingError,
+            held.validationError, nonFinite};
+  }
+
+  const TrainingOptions& Options() const { return options; }
+  int64_t Epochs() const { return epochs; }
+  std::size_t TrainingRowCount() const { return rows.training.size(); }
+
+private:
+  PassResult Epoch();
+  double ValidationError() const;
+  // The stop after a finite epoch, if any.
+  std::optional<StopReason> StopAfter(const EpochReport& report);
+  // No epoch runs: the last epoch's report and why.
+  EpochOutcome Refusal(StopReason reason) {
+    lastStop = reason;
+    return {false, latest, reason, nonFinite};
+  }
+
+  FeedForwardNet& net;
+  const DataSet& data;
+  TrainingOptions options;
+  training::WeightIndex index;
+  int32_t threads;
+  training::Shuffler shuffler;
+  RowSplit rows;                // training rows in this epoch's order; the held-out ones
+  std::vector<float> previous;  // incremental: each weight's last change
+  std::vector<float> slopes;    // batch, iRPROP-: the epoch's summed slopes
+  training::RpropState rprop;
+  Snapshot lastFinite;
+  Snapshot best;
+  double bestValidation = std::numeric_limits<double>::infinity();
+  EpochReport bestReport = kNoEpoch;
+  int64_t sinceBest = 0;
+  int64_t epochs = 0;
+  bool givenWeightsChecked = false;
+  EpochReport latest = kNoEpoch;  // the last completed epoch's own errors
+  EpochReport held = kNoEpoch;    // the errors of the epoch whose weights the network holds
+  std::optional<StopReason> lastStop;
+  std::optional<NonFiniteOrigin> nonFinite;
+};
+
+PassResult TrainingSession::State::Epoch() {
+  std::vector<std::size_t>& order = rows.training;
+  if (options.shuffle) shuffler.Shuffle(order);
+  if (options.algorithm == TrainingAlgorithm::kIncremental) {
+    return training::IncrementalEpoch(net, index, data, order, options.rate, options.momentum,
+                                      previous);
+  }
+  PassResult pass = training::SlopeEpoch(net, index, data, order, threads, slopes);
+  if (pass.fault.found) return pass;
+  if (options.algorithm == TrainingAlgorithm::kBatch) {
+    const auto c = static_cast<float>(static_cast<double>(options.rate) /
+                                      static_cast<double>(order.size()));
+    training::ApplyBatch(net, index, slopes, c, pass.fault);
+  } else {
+    training::ApplyRprop(net, index, slopes, rprop, pass.fault);
+  }
+  return pass;  // a weight's fault keeps faultRow -1
+}
+
+double TrainingSession::State::ValidationError() const {
+  if (rows.validation.empty()) return kNoError;
+  return training::SquaredErrors(net, data, rows.validation) /
+         (static_cast<double>(rows.validation.size()) * data.outputCount);
+}
+
+std::optional<StopReason> TrainingSession::State::StopAfter(const EpochReport& report) {
+  const bool validating = !rows.validation.empty();
+  if (validating) {
+    if (report.validationError < bestValidation) {
+      bestValidation = report.validationError;
+      bestReport = report;
+      best.Take(net);
+      sinceBest = 0;
+    } else {
+      ++sinceBest;
+    }
+  }
+  const bool carryOn = !options.onEpoch || options.onEpoch(report);
+  if (report.trainingError <= options.targetError) return StopReason::kTargetError;
+  if (validating && options.patience > 0 && sinceBest >= options.patience) {
+    best.Restore(net);
+    held = bestReport;
+    return StopReason::kEarlyStop;
+  }
+  if (!carryOn) return StopReason::kCallback;
+  if (report.epoch >= options.maxEpochs) return StopReason::kMaxEpochs;
+  return std::nullopt;
+}
+
+EpochOutcome TrainingSession::State::RunEpoch() {
+  if (nonFinite) return Refusal(StopReason::kNonFinite);
+  if (!givenWeightsChecked) {
+    givenWeightsChecked = true;
+    const Fault given = FirstNonFiniteWeight(net);
+    if (given.found) {
+      nonFinite = NonFiniteOrigin{0, -1, given.layer, given.neuron, given.weight, given.quantity};
+      return Refusal(StopReason::kNonFinite);
+    }
+  }
+  if (epochs >= options.maxEpochs) return Refusal(StopReason::kMaxEpochs);
+
+  const int64_t epoch = epochs + 1;
+  lastFinite.Take(net);
+  const PassResult pass = Epoch();
+  if (pass.fault.found) {
+    lastFinite.Restore(net);
+    const Fault& f = pass.fault;
+    nonFinite = NonFiniteOrigin{epoch, pass.faultRow, f.layer, f.neuron, f.weight, f.quantity};
+    return Refusal(StopReason::kNonFinite);
+  }
+  const double trainingError =
+      pass.squares / (static_cast<double>(rows.training.size()) * data.outputCount);
+  const EpochReport report{epoch, trainingError, ValidationError()};
+  epochs = epoch;
+  latest = report;
+  held = report;
+  lastStop = StopAfter(report);
+  return {true, report, lastStop, std::nullopt};
+}
+
+void TrainingSession::State::SetOptions(const TrainingOptions& next) {
+  training::RequireValidOptions(next);
+  if (next.validationFraction != options.validationFraction) {
+    rows = SplitRows(data.rowCount, next.validationFraction);
+    bestValidation = std::numeric_limits<double>::infinity();
+    bestReport = kNoEpoch;
+    sinceBest = 0;
+  }
+  if (next.seed != options.seed) shuffler = training::Shuffler(next.seed);
+  threads = ThreadCount(next.threads);
+  options = next;
+}
+
+TrainingSession::TrainingSession(FeedForwardNet& net, const DataSet& data,
+                                 const TrainingOptions& options) {
+  training::RequireMatchingCounts(net, data);
+  training::RequireValidOptions(options);
+  state = std::make_unique<State>(net, data, options);
+}
+
+TrainingSession::~TrainingSession() = default;
+
+EpochOutcome TrainingSession::RunEpoch() { return state->RunEpoch(); }
+void TrainingSession::SetOptions(const TrainingOptions& options) { state->SetOptions(options); }
+const TrainingOptions& TrainingSession::Options() const { return state->Options(); }
+int64_t TrainingSession::Epochs() const { return state->Epochs(); }
+std::size_t TrainingSession::TrainingRowCount() const { return state->TrainingRowCount(); }
+TrainingResult TrainingSession::Result() const { return state->Result(); }
+
+}  // namespace talvo

@@ -1,0 +1,194 @@
+// Every moment that could go wrong while the training thread runs: quitting
+// (by the menu and by the close box), opening a file, choosing built-in
+// data, a new shape, Reset (each asked first, and either answer), new
+// options (applying from the next epoch, bit for bit), saving. Run under
+// ThreadSanitizer too (ctest -L lab in the tsan preset).
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include <wx/choice.h>
+
+#include "lab_core_support.h"
+#include "lab_fixture.h"
+#include "talvo/files.h"
+#include "talvo/training_session.h"
+#include "temp_dir.h"
+
+namespace {
+
+// The window training XOR for as long as it takes: the epoch limit at the
+// lab's greatest, no target.
+class WhileTraining : public LabFixture {
+public:
+  void SetUp() override {
+    LabFixture::SetUp();
+    SpinTo(ID_EpochLimit, 100000);
+    Choose(ID_StartPause);
+    ASSERT_TRUE(gui_test::WaitUntil([&] { return frame->Document().History().LastEpoch() > 20; }));
+  }
+
+  // Whether the history `history` still gains epochs.
+  bool StillTraining(const talvo::lab::EpochHistory& history) {
+    const int64_t before = history.LastEpoch();
+    return gui_test::WaitUntil([&] { return history.LastEpoch() > before; },
+                               std::chrono::milliseconds(3000));
+  }
+};
+
+TEST_F(WhileTraining, QuitEndsTheWindowAndTheTraining) {
+  Choose(ID_Quit);
+  ASSERT_TRUE(gui_test::WaitUntil([&] {
+    gui_test::ProcessIdle();
+    return frame == nullptr;
+  }));
+  EXPECT_TRUE(wxTopLevelWindows.empty());
+  EXPECT_TRUE(answers.seen.empty()) << "quitting asks nothing";
+}
+
+TEST_F(WhileTraining, TheCloseBoxEndsTheWindowAndTheTraining) {
+  ASSERT_TRUE(gui_test::SendCloseRequest(*frame));
+  ASSERT_TRUE(gui_test::WaitUntil([&] { return frame == nullptr; }));
+  EXPECT_TRUE(wxTopLevelWindows.empty());
+}
+
+// A change that throws the training away, and how to make it.
+struct DiscardCase {
+  const char* name;
+  std::function<void(WhileTraining&, const TempDir&)> make;
+};
+
+const DiscardCase kDiscards[] = {
+    {"open data",
+     [](WhileTraining& t, const TempDir& dir) {
+       dir.Write("xor.data", "4 2 1\n0 0\n0\n0 1\n1\n1 0\n1\n1 1\n0\n");
+       t.frame->OpenDataFile(dir.Path("xor.data"));
+     }},
+    {"open a network",
+     [](WhileTraining& t, const TempDir& dir) {
+       dir.Write("n.net", talvo::NetworkText(FeedForwardNet(2, 1, 2, 2)));
+       t.frame->OpenNetworkFile(dir.Path("n.net"));
+     }},
+    {"choose built-in data", [](WhileTraining& t, const TempDir&) { t.Choose(ID_DataTwoMoons); }},
+    {"a new width", [](WhileTraining& t, const TempDir&) { t.SpinTo(ID_Width, 5); }},
+    {"a new number of hidden layers",
+     [](WhileTraining& t, const TempDir&) { t.SpinTo(ID_HiddenLayers, 2); }},
+    {"Reset", [](WhileTraining& t, const TempDir&) { t.Choose(ID_Reset); }},
+    {"a new noise level",
+     [](WhileTraining& t, const TempDir&) {
+       t.frame->GetMenuBar()->Check(ID_NoiseHigh, true);
+       t.Choose(ID_NoiseHigh);
+     }},
+};
+
+TEST_F(WhileTraining, EveryChangeThatDiscardsTrainingAsksFirst) {
+  TempDir dir;
+  talvo::lab::LabDocument& d = frame->Document();
+  for (const DiscardCase& c : kDiscards) {
+    SCOPED_TRACE(c.name);
+    // No: nothing changes, and the training goes on.
+    answers.answer = wxID_NO;
+    answers.seen.clear();
+    const talvo::lab::EpochHistory* old = &d.History();
+    const talvo::lab::NetShape shape = d.Shape();
+    c.make(*this, dir);
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_FALSE(answers.seen[0].file);
+    EXPECT_TRUE(answers.seen[0].text.StartsWith("The training up to epoch "));
+    EXPECT_NE(answers.seen[0].style & wxYES_NO, 0);
+    EXPECT_NE(answers.seen[0].style & wxNO_DEFAULT, 0) << "No is the safe default";
+    EXPECT_EQ(&d.History(), old);
+    EXPECT_TRUE(d.Shape() == shape);
+    EXPECT_EQ(Find<wxSpinCtrl>(ID_Width)->GetValue(), shape.width) << "the control went back";
+    EXPECT_EQ(Find<wxSpinCtrl>(ID_HiddenLayers)->GetValue(), shape.hiddenLayers);
+    EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_NoiseNone));
+    EXPECT_TRUE(StillTraining(d.History()));
+
+    // Yes: a new history, paused at epoch 0, shown at once.
+    answers.answer = wxID_YES;
+    answers.seen.clear();
+    c.make(*this, dir);
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_NE(&d.History(), old);
+    EXPECT_EQ(d.History().LastEpoch(), 0);
+    EXPECT_FALSE(d.Running());
+    EXPECT_EQ(frame->ShownEpoch(), 0);
+    gui_test::Pump(std::chrono::milliseconds(60));
+    EXPECT_EQ(d.History().LastEpoch(), 0);
+    EXPECT_EQ(frame->GetMenuBar()->GetLabel(ID_StartPause), "&Start\tF5");
+
+    // Back to training XOR, the start's data, for the next case.
+    answers.answer = wxID_YES;
+    frame->GetMenuBar()->Check(ID_NoiseNone, true);
+    Choose(ID_DataXor);
+    SpinTo(ID_HiddenLayers, 1);
+    SpinTo(ID_Width, 3);
+    Choose(ID_StartPause);
+    ASSERT_TRUE(gui_test::WaitUntil([&] { return d.History().LastEpoch() > 20; }));
+  }
+}
+
+// New options while the epochs run: every epoch before the change ran with
+// the old ones, every epoch from it with the new, as a session told
+// between those two epochs gives them.
+TEST_F(WhileTraining, NewOptionsApplyFromTheNextEpoch) {
+  talvo::lab::LabDocument& d = frame->Document();
+  auto* algorithm = Find<wxChoice>(ID_Algorithm);
+  algorithm->SetSelection(0);  // incremental
+  wxCommandEvent chosen(wxEVT_CHOICE, ID_Algorithm);
+  chosen.SetEventObject(algorithm);
+  algorithm->ProcessWindowEvent(chosen);
+  TypeInto(ID_Rate, "0.3");
+  TypeInto(ID_Momentum, "0.5");
+  // Until a good stretch of epochs has run with the last change.
+  ASSERT_TRUE(gui_test::WaitUntil([&] {
+    const std::vector<int64_t> changes = d.History().OptionChanges();
+    const int64_t last = d.History().LastEpoch();
+    return d.History().OptionsAt(last).momentum == 0.5f && last > changes.back() + 50;
+  }, std::chrono::seconds(30)));
+  Choose(ID_StartPause);
+  ASSERT_TRUE(WaitUntilPaused());
+
+  const std::vector<int64_t> changes = d.History().OptionChanges();
+  ASSERT_GE(changes.size(), 2u);
+  const talvo::TrainingOptions last = d.History().OptionsAt(d.History().LastEpoch());
+  EXPECT_EQ(last.algorithm, talvo::TrainingAlgorithm::kIncremental);
+  EXPECT_EQ(last.rate, 0.3f);
+  EXPECT_EQ(last.momentum, 0.5f);
+
+  FeedForwardNet net = d.NetworkAt(0);
+  talvo::TrainingSession session(net, d.Data(), d.History().OptionsAt(1));
+  for (int64_t e = 1; e <= d.History().LastEpoch(); ++e) {
+    if (std::find(changes.begin(), changes.end(), e) != changes.end()) {
+      session.SetOptions(d.History().OptionsAt(e));
+    }
+    ASSERT_TRUE(session.RunEpoch().ran);
+    ASSERT_TRUE(SameBits(d.History().WeightsAt(e), net.ExportWeights())) << "epoch " << e;
+  }
+}
+
+TEST_F(WhileTraining, AFieldThatDoesNotReadIsMarkedAndSendsNothing) {
+  talvo::lab::LabDocument& d = frame->Document();
+  const size_t before = d.History().OptionChanges().size();
+  TypeInto(ID_Rate, "fast");
+  gui_test::Pump(std::chrono::milliseconds(100));
+  EXPECT_EQ(Find<wxTextCtrl>(ID_Rate)->GetBackgroundColour(), wxColour(255, 214, 214));
+  EXPECT_EQ(d.Options().rate, 0.7f);
+  EXPECT_EQ(d.History().OptionChanges().size(), before);
+  TypeInto(ID_Validation, "1");
+  EXPECT_EQ(d.Options().validationFraction, 0.0);
+  TypeInto(ID_Rate, "0.7");
+  TypeInto(ID_Validation, "0.25");
+  EXPECT_EQ(d.Options().validationFraction, 0.25);
+  EXPECT_TRUE(StillTraining(d.History()));
+}
+
+TEST_F(WhileTraining, SavingWritesTheEpochShown) {
+  TempDir dir;
+  ASSERT_TRUE(frame->SaveNetworkFile(dir.Path("now.net")));
+  const int64_t saved = frame->ShownEpoch();
+  EXPECT_EQ(dir.Read("now.net"), talvo::NetworkText(frame->Document().NetworkAt(saved)));
+  EXPECT_TRUE(StillTraining(frame->Document().History()));
+}
+
+}  // namespace
