@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite, under a
 # private Xvfb server when there is no display:
-#   1. the release build's tests, among them the soaks of both programs
+#   1. the release build's tests, among them the soaks of the programs
 #      under random user actions (ctest label soak, TALVO_SOAK_SECONDS);
-#   2. the same tests built with AddressSanitizer and UBSan (asan preset),
-#      the soaks for a shorter time;
-#   3. the fuzzers of the model and of its network and data files, for a
+#   2. the lab's tests (ctest label lab) built with ThreadSanitizer (tsan
+#      preset, which builds only those tests and what they link);
+#   3. the same tests as in 1 built with AddressSanitizer and UBSan (asan
+#      preset), the soaks for a shorter time;
+#   4. the fuzzers of the model and of its network and data files, for a
 #      fixed time shared among them (TALVO_FUZZ_SECONDS, 60 by default).
 # `scripts/test.sh quick` stops after step 1.
 set -euo pipefail
@@ -31,6 +33,11 @@ stage() { printf '\n=== %s\n' "$*"; }
 stage "Release tests"
 with_display ctest --preset release
 [ "${1:-}" = quick ] && exit 0
+
+stage "ThreadSanitizer build and the lab's tests"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan --parallel "$(nproc)"
+with_display ctest --preset tsan
 
 stage "Sanitizer build and tests, fuzzing alongside"
 cmake --preset asan >/dev/null

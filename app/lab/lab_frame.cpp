@@ -105,6 +105,9 @@ LabFrame::LabFrame()
   const int widths[] = {110, 210, 220, 150, -1};
   SetStatusWidths(5, widths);
   NewHistory();
+  // No smaller than the views' least sizes: below them GTK's controls
+  // would be given less room than they can draw in.
+  SetMinSize(ClientToWindowSize(boundary->GetParent()->GetBestSize()));
   timer.Start(kTimerMilliseconds);
 }
 

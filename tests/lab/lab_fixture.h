@@ -29,7 +29,7 @@ class DialogAnswers : public wxModalDialogHook {
 public:
   struct Seen {
     bool file = false;   // a file dialog, else a message box
-    wxString caption;    // the message box's caption, the file dialog's title
+    wxString caption;    // the message box's caption, the file dialog's title (its message)
     wxString text;       // the message, or the file dialog's wildcard
     long style = 0;
   };
@@ -47,7 +47,7 @@ protected:
       return (style & wxYES_NO) != 0 ? answer : wxID_OK;
     }
     if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
-      seen.push_back({true, files->GetTitle(), files->GetWildcard(), files->GetWindowStyle()});
+      seen.push_back({true, files->GetMessage(), files->GetWildcard(), files->GetWindowStyle()});
       return wxID_CANCEL;
     }
     ADD_FAILURE() << "a modal dialog of an unknown kind";

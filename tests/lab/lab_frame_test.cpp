@@ -152,6 +152,37 @@ TEST_F(LabWindow, AcceleratorsDriveTheTrainingFromTheKeyboard) {
   EXPECT_EQ(frame->GetMenuBar()->GetLabel(ID_StartPause), "&Start\tF5");
 }
 
+struct FileDialogCase {
+  int command;
+  const char* title;
+  const char* pattern;  // in the wildcard
+  long style;
+};
+
+// The file commands open the toolkit's file dialogs (cancelled here,
+// which changes nothing); "&Save Network" before any file is "Save As".
+TEST_F(LabWindow, FileCommandsOpenTheStandardFileDialogs) {
+  const FileDialogCase cases[] = {
+      {ID_OpenNetwork, "Open Network", "*.net", wxFD_OPEN | wxFD_FILE_MUST_EXIST},
+      {ID_OpenData, "Open Data", "*.data;*.csv", wxFD_OPEN | wxFD_FILE_MUST_EXIST},
+      {ID_SaveNetworkAs, "Save Network As", "*.net", wxFD_SAVE | wxFD_OVERWRITE_PROMPT},
+      {ID_SaveNetwork, "Save Network As", "*.net", wxFD_SAVE | wxFD_OVERWRITE_PROMPT},
+  };
+  const talvo::lab::EpochHistory* history = &frame->Document().History();
+  for (const FileDialogCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    answers.seen.clear();
+    Choose(c.command);
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_TRUE(answers.seen[0].file);
+    EXPECT_EQ(answers.seen[0].caption, c.title);
+    EXPECT_TRUE(answers.seen[0].text.Contains(c.pattern)) << answers.seen[0].text;
+    EXPECT_EQ(answers.seen[0].style & c.style, c.style);
+  }
+  EXPECT_EQ(&frame->Document().History(), history);
+  EXPECT_TRUE(frame->Document().NetworkPath().empty());
+}
+
 TEST_F(LabWindow, StatusBarShowsEpochErrorsRowsASecondAndState) {
   wxStatusBar* bar = frame->GetStatusBar();
   ASSERT_NE(bar, nullptr);

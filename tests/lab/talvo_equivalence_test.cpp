@@ -1,6 +1,7 @@
 // The lab trains as talvo train does: the same network file, data and
 // options, set in the window's controls, give the same network file, byte
 // for byte, as the talvo program writes.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ const TrainCase kCases[] = {
      {"--algorithm", "batch", "--rate", "1.5", "--epochs", "80"}, 1, "1.5", "0", 80, "0", "0", 10,
      false, "0"},
 };
+
+void PrintTo(const TrainCase& c, std::ostream* os) { *os << c.name; }
 
 class TalvoEquivalence : public LabFixture, public ::testing::WithParamInterface<TrainCase> {
 protected:

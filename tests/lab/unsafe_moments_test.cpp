@@ -17,15 +17,25 @@
 
 namespace {
 
-// The window training XOR for as long as it takes: the epoch limit at the
-// lab's greatest, no target.
+// The window training the spiral's 1024 rows for as long as a test takes
+// (the lab's greatest epoch limit would take minutes), no target.
 class WhileTraining : public LabFixture {
 public:
   void SetUp() override {
     LabFixture::SetUp();
+    StartTheSpiral();
+  }
+
+  void StartTheSpiral() {
+    frame->GetMenuBar()->Check(ID_NoiseNone, true);
+    frame->GetMenuBar()->Check(ID_Rows1024, true);
+    Choose(ID_DataSpiral);
+    SpinTo(ID_HiddenLayers, 1);
+    SpinTo(ID_Width, 3);
     SpinTo(ID_EpochLimit, 100000);
     Choose(ID_StartPause);
-    ASSERT_TRUE(gui_test::WaitUntil([&] { return frame->Document().History().LastEpoch() > 20; }));
+    ASSERT_TRUE(gui_test::WaitUntil([&] { return frame->Document().History().LastEpoch() > 20; },
+                                    std::chrono::seconds(30)));
   }
 
   // Whether the history `history` still gains epochs.
@@ -70,6 +80,10 @@ const DiscardCase kDiscards[] = {
        t.frame->OpenNetworkFile(dir.Path("n.net"));
      }},
     {"choose built-in data", [](WhileTraining& t, const TempDir&) { t.Choose(ID_DataTwoMoons); }},
+    {"a new row count", [](WhileTraining& t, const TempDir&) {
+       t.frame->GetMenuBar()->Check(ID_Rows256, true);
+       t.Choose(ID_Rows256);
+     }},
     {"a new width", [](WhileTraining& t, const TempDir&) { t.SpinTo(ID_Width, 5); }},
     {"a new number of hidden layers",
      [](WhileTraining& t, const TempDir&) { t.SpinTo(ID_HiddenLayers, 2); }},
@@ -102,6 +116,7 @@ TEST_F(WhileTraining, EveryChangeThatDiscardsTrainingAsksFirst) {
     EXPECT_EQ(Find<wxSpinCtrl>(ID_Width)->GetValue(), shape.width) << "the control went back";
     EXPECT_EQ(Find<wxSpinCtrl>(ID_HiddenLayers)->GetValue(), shape.hiddenLayers);
     EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_NoiseNone));
+    EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_Rows1024));
     EXPECT_TRUE(StillTraining(d.History()));
 
     // Yes: a new history, paused at epoch 0, shown at once.
@@ -117,14 +132,8 @@ TEST_F(WhileTraining, EveryChangeThatDiscardsTrainingAsksFirst) {
     EXPECT_EQ(d.History().LastEpoch(), 0);
     EXPECT_EQ(frame->GetMenuBar()->GetLabel(ID_StartPause), "&Start\tF5");
 
-    // Back to training XOR, the start's data, for the next case.
-    answers.answer = wxID_YES;
-    frame->GetMenuBar()->Check(ID_NoiseNone, true);
-    Choose(ID_DataXor);
-    SpinTo(ID_HiddenLayers, 1);
-    SpinTo(ID_Width, 3);
-    Choose(ID_StartPause);
-    ASSERT_TRUE(gui_test::WaitUntil([&] { return d.History().LastEpoch() > 20; }));
+    // Back to training the spiral, for the next case.
+    StartTheSpiral();
   }
 }
 

@@ -212,7 +212,8 @@ ReferenceSchedule RunReferenceSchedule(const ReferenceShape& s, const std::vecto
     if (fraction != o.validationFraction) {
       fraction = o.validationFraction;
       const size_t all = rows.inputs.size();
-      trained = all - static_cast<size_t>(std::floor(static_cast<double>(all) * o.validationFraction));
+      trained =
+          all - static_cast<size_t>(std::floor(static_cast<double>(all) * o.validationFraction));
       order.resize(trained);
       for (size_t i = 0; i < trained; ++i) order[i] = i;
     }
@@ -232,7 +233,8 @@ ReferenceSchedule RunReferenceSchedule(const ReferenceShape& s, const std::vecto
   return out;
 }
 
-ReferenceTrainingOptions Ref(ReferenceAlgorithm algorithm, void (*change)(ReferenceTrainingOptions&) = nullptr) {
+ReferenceTrainingOptions Ref(ReferenceAlgorithm algorithm,
+                             void (*change)(ReferenceTrainingOptions&) = nullptr) {
   ReferenceTrainingOptions o;
   o.algorithm = algorithm;
   o.patience = 0;
@@ -243,10 +245,13 @@ ReferenceTrainingOptions Ref(ReferenceAlgorithm algorithm, void (*change)(Refere
 TEST(TrainingSession, OptionsChangedBetweenEpochsApplyFromTheNext) {
   using A = ReferenceAlgorithm;
   const std::vector<Stretch> stretches = {
-      {3, Ref(A::kIncremental, [](ReferenceTrainingOptions& o) { o.rate = 0.5f, o.momentum = 0.5f; })},
+      {3,
+       Ref(A::kIncremental, [](ReferenceTrainingOptions& o) { o.rate = 0.5f, o.momentum = 0.5f; })},
       {3, Ref(A::kRprop)},
-      {2, Ref(A::kIncremental, [](ReferenceTrainingOptions& o) { o.rate = 0.2f, o.momentum = 0.9f; })},
-      {3, Ref(A::kBatch, [](ReferenceTrainingOptions& o) { o.rate = 2.0f, o.shuffle = true, o.seed = 5; })},
+      {2,
+       Ref(A::kIncremental, [](ReferenceTrainingOptions& o) { o.rate = 0.2f, o.momentum = 0.9f; })},
+      {3, Ref(A::kBatch,
+              [](ReferenceTrainingOptions& o) { o.rate = 2.0f, o.shuffle = true, o.seed = 5; })},
       {2, Ref(A::kRprop, [](ReferenceTrainingOptions& o) { o.shuffle = true, o.seed = 5; })},
       {3, Ref(A::kRprop, [](ReferenceTrainingOptions& o) { o.shuffle = true, o.seed = 8; })},
       {3, Ref(A::kBatch, [](ReferenceTrainingOptions& o) { o.validationFraction = 0.25; })},
@@ -372,7 +377,9 @@ TEST(TrainingSession, RefusesWhatTrainRefusesAndBadNewOptionsChangingNothing) {
     TrainingOptions next = options;
     change(next);
     EXPECT_THROW(session.SetOptions(next), std::invalid_argument);
+    EXPECT_THROW(talvo::RequireValidTrainingOptions(next), std::invalid_argument);
   }
+  talvo::RequireValidTrainingOptions(options);
   while (!session.RunEpoch().stop) {
   }
   talvo::Train(reference, good, options);

@@ -7,7 +7,7 @@
 # quit command. The process must stay up, show none but its own windows,
 # answer every action that has an effect, log no toolkit warning and no
 # assert, and exit with status 0.
-#   program_smoke.sh simulator|viewer BINARY CLOSE_REQUEST
+#   program_smoke.sh simulator|viewer|lab BINARY CLOSE_REQUEST
 # CLOSE_REQUEST is the tool that presses a window's close box (bare Xvfb
 # has no window manager). TALVO_SOAK_SEED replays a run. Skipped (77)
 # without a display or xdotool, or under a window manager.
@@ -27,6 +27,10 @@ RANDOM="$seed"  # bash's own generator: the same seed, the same actions
 echo "$program smoke: $seconds s, seed $seed (replay with TALVO_SOAK_SEED=$seed)"
 
 work="$(mktemp -d)"
+# GTK's file chooser (the lab's) keeps its settings through GSettings, whose
+# dconf store needs a D-Bus session that bare Xvfb lacks and warns without
+# one: keep them in memory.
+export GSETTINGS_BACKEND=memory
 "$binary" 2>"$work/stderr" & pid=$!
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 
@@ -84,6 +88,7 @@ check_titles() {
     case "$name" in
       "Talvo Simulator" | "Perceptron Simulator" | "Network Diagram") [ "$program" = simulator ] ;;
       "Orbelt OpenGL Demo" | "Settings") [ "$program" = viewer ] ;;
+      "Talvo Lab" | "Open Network" | "Open Data" | "Save Network As") [ "$program" = lab ] ;;
       *) false ;;
     esac || fail "a window \"$name\" appeared"
   done
@@ -246,14 +251,154 @@ viewer_action() {
   "$(pick "${choices[@]}")"
 }
 
+# --- Talvo Lab -----------------------------------------------------------------
+
+lab_window=""  # the main window; its message boxes share its title
+dialogs=0      # dialogs answered
+
+# The keyboard to the main window: raised, the pointer over its options.
+lab_keys() { front "$lab_window"; input mousemove 120 300; }
+
+# Every dialog the last action opened, answered as a user might: a file
+# dialog cancelled, a message box (a question: Yes, No, or the default No;
+# a fault: OK) answered; then only the main window is left.
+lab_settle() {
+  local id name
+  sleep 0.1
+  for _ in $(seq 40); do
+    local open=0
+    for id in $(windows "Talvo Lab") $(windows "Open Network") $(windows "Open Data") \
+              $(windows "Save Network As"); do
+      [ "$id" = "$lab_window" ] && continue
+      open=1
+      dialogs=$(( dialogs + 1 ))
+      name="$(xdotool getwindowname "$id" 2>/dev/null || true)"
+      front "$id"
+      if [ "$name" = "Talvo Lab" ]; then input key "$(pick Escape Return alt+y alt+n alt+y)"
+      else input key Escape; fi
+      sleep 0.15
+    done
+    [ "$open" -eq 0 ] && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the program ended"
+  done
+  fail "a dialog stayed open"
+}
+
+# A menu command by its mnemonics: $1 the menu's, $2 the item's (a "n" or
+# "r" item opens the Data menu's submenu, whose item $3 then is chosen).
+lab_menu_keys() {
+  lab_keys; input key "alt+$1"; sleep 0.15; input key "$2"
+  if [ -n "${3:-}" ]; then sleep 0.15; input key "$3"; fi
+}
+
+# "&File" and "&Train" by the mouse: the title in the menu bar, then item
+# $2 of it, 24 px apart below (neither menu has a separator before those).
+lab_menu_mouse() {
+  front "$lab_window"
+  if [ "$1" = f ]; then click_at 18 12; else click_at 108 12; fi
+  sleep 0.15
+  if [ "$1" = f ]; then click_at 40 $(( 36 + 24 * $2 )); else click_at 120 $(( 36 + 24 * $2 )); fi
+}
+
+lab_train_menu() {
+  last="Train menu"
+  if [ $(( RANDOM % 2 )) -eq 0 ]; then lab_menu_keys t "$(pick s s t t r)"
+  else lab_menu_mouse t "$(pick 0 0 1 1 2)"; fi
+  lab_settle
+}
+
+lab_accelerator() {
+  last="accelerator"; lab_keys; input key "$(pick F5 F5 F10 F10 F10 ctrl+r ctrl+o ctrl+d ctrl+s)"
+  lab_settle
+}
+
+lab_data_menu() {
+  last="Data menu"
+  case $(( RANDOM % 3 )) in
+    0) lab_menu_keys d "$(pick x c m s)" ;;
+    1) lab_menu_keys d n "$(pick n l m h)" ;;
+    *) lab_menu_keys d r "$(pick 4 1 6 2)" ;;
+  esac
+  lab_settle
+}
+
+lab_file_menu() {
+  last="File menu"
+  if [ $(( RANDOM % 2 )) -eq 0 ]; then lab_menu_keys f "$(pick o d s a)"
+  else lab_menu_mouse f "$(pick 0 1 2 3)"; fi
+  lab_settle
+}
+
+# A control reached by its label's mnemonic, then keys a user would press
+# there: arrows and pages on spin controls, the slider and the choice,
+# text into the fields, a toggle of the checkbox.
+lab_control() {
+  local mnemonic
+  mnemonic="$(pick h w l p c c c a r m g v e s o)"
+  last="control $mnemonic"; lab_keys; input key "alt+$mnemonic"; sleep 0.05
+  case "$mnemonic" in
+    r | m | g | v | e)
+      input key ctrl+a
+      input type --delay 10 "$(pick 0.5 0.05 0.7 2 1e-4 0 0.25 x 1)"
+      ;;
+    s) ;;
+    *) for _ in $(seq "$(between 1 4)"); do
+         input key "$(pick Up Down Left Right Page_Up Page_Down Home End)"
+       done ;;
+  esac
+  lab_settle
+}
+
+# A drag on the 3-D view: the main window's native child X window (GTK 3
+# gives the OpenGL canvas the only one of any size).
+lab_drag() {
+  local canvas cx cy cw ch
+  last="drag"
+  read -r canvas cx cy cw ch < <(xwininfo -children -id "$lab_window" 2>/dev/null |
+    sed -n 's/^ *\(0x[0-9a-f]*\) [^:]*: ()  \([0-9]*\)x\([0-9]*\)+\([0-9-]*\)+\([0-9-]*\).*/\1 \4 \5 \2 \3/p' |
+    sort -k4 -n -r | head -n 1) || true
+  [ -n "${canvas:-}" ] && [ "${cw:-0}" -gt 20 ] || return 0
+  local steps=() held="" b X Y W H
+  read -r X Y W H <<<"$(geometry "$lab_window")"
+  front "$lab_window"
+  for _ in $(seq "$(between 3 16)"); do
+    steps+=(mousemove "$(between $(( X + cx + 2 )) $(( X + cx + cw - 3 )))"
+            "$(between $(( Y + cy + 2 )) $(( Y + cy + ch - 3 )))" sleep 0.005)
+    case $(( RANDOM % 4 )) in
+      0) b="$(pick 1 2 3)"; [[ "$held" == *$b* ]] || { steps+=(mousedown "$b"); held+="$b"; } ;;
+      1) b="$(pick 1 2 3)"
+         [[ "$held" == *$b* ]] && { steps+=(mouseup "$b"); held="${held//$b/}"; } ;;
+      2) steps+=(click "$(pick 4 5 6 7)") ;;
+      *) ;;
+    esac
+  done
+  for b in 1 2 3; do [[ "$held" == *$b* ]] && steps+=(mouseup "$b"); done
+  events=$(( events + ${#steps[@]} / 2 ))
+  x "${steps[@]}"
+}
+
+# A new size from outside; GTK keeps the window to its minimum size.
+lab_resize() {
+  last="resized"; x windowsize "$lab_window" "$(between 900 1270)" "$(between 620 1000)"; sleep 0.05
+}
+
+lab_action() {
+  local choices=(lab_train_menu lab_train_menu lab_accelerator lab_accelerator lab_accelerator
+                 lab_control lab_control lab_control lab_control lab_drag lab_drag lab_drag
+                 lab_data_menu lab_file_menu lab_resize)
+  "$(pick "${choices[@]}")"
+}
+
 # --- the run -----------------------------------------------------------------
 
 case "$program" in
   simulator) main_title="Talvo Simulator" ;;
   viewer) main_title="Orbelt OpenGL Demo" ;;
+  lab) main_title="Talvo Lab" ;;
   *) echo "unknown program $program" >&2; exit 2 ;;
 esac
 expect_count "$main_title" 1
+[ "$program" = lab ] && lab_window="$(windows "Talvo Lab" | head -n 1)"
 
 end=$(( SECONDS + seconds ))
 while [ "$SECONDS" -lt "$end" ]; do
@@ -268,6 +413,9 @@ check_titles
 last="quit"
 if [ "$program" = simulator ]; then
   simulator_menu "$(pick keys mouse)" f q 0
+elif [ "$program" = lab ]; then
+  lab_keys
+  if [ $(( RANDOM % 2 )) -eq 0 ]; then input key ctrl+q; else lab_menu_keys f q; fi
 else
   viewer_menu "$(pick keys mouse)" c 0
 fi
@@ -279,4 +427,6 @@ wait "$pid" || status=$?
 if grep -E -i "critical|warning|assert" "$work/stderr" >/dev/null; then
   fail "the toolkit complained"
 fi
-echo "$program smoke: $actions actions, $events input events, exit status 0"
+extra=""
+[ "$program" = lab ] && extra=", $dialogs dialogs answered"
+echo "$program smoke: $actions actions, $events input events$extra, exit status 0"
