@@ -3,7 +3,9 @@
 # need (Clang and its sanitizer and libFuzzer runtime for the fuzz preset;
 # CLI11 and help2man for the talvo program and its man page; gzip for the
 # package test's look into the man page; Python's headers, NumPy, pybind11
-# and pytest for the Python module and its tests), skipping those already
+# and pytest for the Python module and its tests; GTK's SVG image loader,
+# without which the theme's check marks do not load and GTK warns),
+# skipping those already
 # installed. Runs apt as root, or through sudo.
 set -euo pipefail
 
@@ -16,6 +18,7 @@ packages=(
   libfann-dev
   libcli11-dev help2man gzip
   desktop-file-utils python3
+  librsvg2-common
   python3-dev python3-numpy python3-pytest pybind11-dev
 )
 
