@@ -33,18 +33,34 @@ ErrorPlot::ErrorPlot(wxWindow* parent, wxWindowID id)
 
 void ErrorPlot::ShowErrors(const std::vector<talvo::EpochReport>* given, int64_t count) {
   reports = given;
-  shown = std::min<int64_t>(count, given ? static_cast<int64_t>(given->size()) : 0);
+  const std::size_t size = given ? given->size() : 0;
+  shown = std::min<int64_t>(count, static_cast<int64_t>(size));
+  if (size < leastSoFar.size()) {
+    leastSoFar.clear();
+    greatestSoFar.clear();
+  }
+  for (std::size_t e = leastSoFar.size(); e < size; ++e) {
+    double least = e > 0 ? leastSoFar[e - 1] : INFINITY;
+    double greatest = e > 0 ? greatestSoFar[e - 1] : 0.0;
+    for (const double v : {(*given)[e].trainingError, (*given)[e].validationError}) {
+      if (!(v > 0.0) || !std::isfinite(v)) continue;
+      least = std::min(least, v);
+      greatest = std::max(greatest, v);
+    }
+    leastSoFar.push_back(least);
+    greatestSoFar.push_back(greatest);
+  }
   Rescale();
   Refresh(false);
 }
 
 void ErrorPlot::Rescale() {
-  std::vector<double> errors;
-  for (int64_t e = 0; e < shown; ++e) {
-    errors.push_back((*reports)[static_cast<std::size_t>(e)].trainingError);
-    errors.push_back((*reports)[static_cast<std::size_t>(e)].validationError);
+  if (shown == 0) {
+    decades = talvo::lab::DecadesCovering({});
+    return;
   }
-  decades = talvo::lab::DecadesCovering(errors);
+  const auto last = static_cast<std::size_t>(shown - 1);
+  decades = talvo::lab::DecadesCovering({leastSoFar[last], greatestSoFar[last]});
 }
 
 wxRect ErrorPlot::PlotArea() const {

@@ -43,6 +43,12 @@ private:
   const std::vector<talvo::EpochReport>* reports = nullptr;
   int64_t shown = 0;
   talvo::lab::Decades decades;
+  // The least and the greatest positive finite error of epochs 1 .. e + 1,
+  // for every e the reports have reached: the axes of any epoch shown
+  // without a pass over all the epochs before it. Emptied when the reports
+  // are fewer than before (a new training).
+  std::vector<double> leastSoFar;
+  std::vector<double> greatestSoFar;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -55,8 +55,9 @@ TEST(LabCommandLine, OpensNetAndDataOrNamesTheFaultOverTheWindow) {
   {
     Started lab({dir.Path("n.net"), dir.Path("rows.csv")});
     ASSERT_NE(lab.pid, 0);
-    ASSERT_TRUE(gui_test::WaitUntil([&] { return gui_test::CountMappedWindows(kLabTitle, lab.pid) == 1; },
-                                    std::chrono::seconds(20)));
+    ASSERT_TRUE(
+        gui_test::WaitUntil([&] { return gui_test::CountMappedWindows(kLabTitle, lab.pid) == 1; },
+                            std::chrono::seconds(20)));
     gui_test::Pump(std::chrono::milliseconds(1500));
     EXPECT_EQ(gui_test::CountMappedWindows(kLabTitle, lab.pid), 1) << "no message box";
   }
@@ -64,8 +65,9 @@ TEST(LabCommandLine, OpensNetAndDataOrNamesTheFaultOverTheWindow) {
     Started lab({dir.Path("bad.net")});
     ASSERT_NE(lab.pid, 0);
     // The window, then the message box over it: both titled "Talvo Lab".
-    EXPECT_TRUE(gui_test::WaitUntil([&] { return gui_test::CountMappedWindows(kLabTitle, lab.pid) == 2; },
-                                    std::chrono::seconds(20)));
+    EXPECT_TRUE(
+        gui_test::WaitUntil([&] { return gui_test::CountMappedWindows(kLabTitle, lab.pid) == 2; },
+                            std::chrono::seconds(20)));
   }
 }
 
