@@ -3,8 +3,11 @@
 # private Xvfb server when there is no display:
 #   1. the release build's tests, among them the soaks of the programs
 #      under random user actions (ctest label soak, TALVO_SOAK_SECONDS);
-#   2. the lab's tests (ctest label lab) built with ThreadSanitizer (tsan
-#      preset, which builds only those tests and what they link);
+#   2. with `scripts/test.sh tsan` only, for now: the lab's tests (ctest
+#      label lab) built with ThreadSanitizer (tsan preset, which builds only
+#      those tests and what they link). Its tests of training while the
+#      window works run about two minutes each under it on two cores, too
+#      long for every run until they are made lighter;
 #   3. the same tests as in 1 built with AddressSanitizer and UBSan (asan
 #      preset), the soaks for a shorter time;
 #   4. the fuzzers of the model and of its network and data files, for a
@@ -34,10 +37,12 @@ stage "Release tests"
 with_display ctest --preset release
 [ "${1:-}" = quick ] && exit 0
 
-stage "ThreadSanitizer build and the lab's tests"
-cmake --preset tsan >/dev/null
-cmake --build --preset tsan --parallel "$(nproc)"
-with_display ctest --preset tsan
+if [ "${1:-}" = tsan ]; then
+  stage "ThreadSanitizer build and the lab's tests"
+  cmake --preset tsan >/dev/null
+  cmake --build --preset tsan --parallel "$(nproc)"
+  with_display ctest --preset tsan
+fi
 
 stage "Sanitizer build and tests, fuzzing alongside"
 cmake --preset asan >/dev/null

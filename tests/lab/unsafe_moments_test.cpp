@@ -42,7 +42,7 @@ public:
   bool StillTraining(const talvo::lab::EpochHistory& history) {
     const int64_t before = history.LastEpoch();
     return gui_test::WaitUntil([&] { return history.LastEpoch() > before; },
-                               std::chrono::milliseconds(3000));
+                               std::chrono::seconds(30));
   }
 };
 
