@@ -10,34 +10,20 @@
 // mutations of the layer sizes, neurons and connections get past the
 // thirty-odd fixed header lines.
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "file_fuzz_support.h"
 #include "fuzz_check.h"
 #include "talvo/fann_network.h"
 #include "talvo/files.h"
 
 namespace {
 
-bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() &&
-         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
-}
-
-bool SameNetwork(const FeedForwardNet& a, const FeedForwardNet& b) {
-  return a.inputCount == b.inputCount && a.outputCount == b.outputCount &&
-         a.hiddenLayerCount == b.hiddenLayerCount && a.hiddenLayerWidth == b.hiddenLayerWidth &&
-         SameBits(a.ExportWeights(), b.ExportWeights());
-}
-
-int64_t LineCount(std::string_view text) {
-  int64_t lines = 1;
-  for (char c : text) lines += c == '\n';
-  return lines;
-}
+using fuzz_support::LineCount;
+using fuzz_support::SameNetwork;
 
 // The lines of a FANN file before "layer_sizes=".
 const std::string& Header() {
