@@ -99,13 +99,20 @@ check_titles() {
 # buttons switch mid-drag), wheel notches; every button let go at the end.
 # One xdotool run makes the whole drag, at the pace of a quick hand.
 drag_on() {
-  local id="$1" top="$2" X Y W H held="" b steps=()
+  local id="$1" top="$2" X Y W H
   read -r X Y W H <<<"$(geometry "$id")"
   [ "$W" -gt 10 ] && [ "$H" -gt $(( top + 10 )) ] || return 0
   front "$id"
+  drag_in "$X" $(( Y + top )) "$W" $(( H - top ))
+}
+
+# The drag of drag_on within the screen rectangle X Y WIDTH HEIGHT, on the
+# window in front.
+drag_in() {
+  local X="$1" Y="$2" W="$3" H="$4" held="" b steps=()
   for _ in $(seq "$(between 3 16)"); do
     steps+=(mousemove "$(between $(( X + 2 )) $(( X + W - 3 )))"
-            "$(between $(( Y + top + 2 )) $(( Y + H - 3 )))" sleep 0.005)
+            "$(between $(( Y + 2 )) $(( Y + H - 3 )))" sleep 0.005)
     case $(( RANDOM % 4 )) in
       0) b="$(pick 1 2 3)"; [[ "$held" == *$b* ]] || { steps+=(mousedown "$b"); held+="$b"; } ;;
       1) b="$(pick 1 2 3)"
@@ -358,23 +365,10 @@ lab_drag() {
     sed -n 's/^ *\(0x[0-9a-f]*\) [^:]*: ()  \([0-9]*\)x\([0-9]*\)+\([0-9-]*\)+\([0-9-]*\).*/\1 \4 \5 \2 \3/p' |
     sort -k4 -n -r | head -n 1) || true
   [ -n "${canvas:-}" ] && [ "${cw:-0}" -gt 20 ] || return 0
-  local steps=() held="" b X Y W H
+  local X Y W H
   read -r X Y W H <<<"$(geometry "$lab_window")"
   front "$lab_window"
-  for _ in $(seq "$(between 3 16)"); do
-    steps+=(mousemove "$(between $(( X + cx + 2 )) $(( X + cx + cw - 3 )))"
-            "$(between $(( Y + cy + 2 )) $(( Y + cy + ch - 3 )))" sleep 0.005)
-    case $(( RANDOM % 4 )) in
-      0) b="$(pick 1 2 3)"; [[ "$held" == *$b* ]] || { steps+=(mousedown "$b"); held+="$b"; } ;;
-      1) b="$(pick 1 2 3)"
-         [[ "$held" == *$b* ]] && { steps+=(mouseup "$b"); held="${held//$b/}"; } ;;
-      2) steps+=(click "$(pick 4 5 6 7)") ;;
-      *) ;;
-    esac
-  done
-  for b in 1 2 3; do [[ "$held" == *$b* ]] && steps+=(mouseup "$b"); done
-  events=$(( events + ${#steps[@]} / 2 ))
-  x "${steps[@]}"
+  drag_in $(( X + cx )) $(( Y + cy )) "$cw" "$ch"
 }
 
 # A new size from outside; GTK keeps the window to its minimum size.
