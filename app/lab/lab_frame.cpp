@@ -1,6 +1,7 @@
 #include "app/lab/lab_frame.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -30,9 +31,8 @@ using talvo::lab::WorkerStatus;
 
 namespace {
 
-// How long the window waits between two looks at the training. GLib counts
-// a timer's interval from the end of its last run, so with the look's own
-// work (a few milliseconds) the views update about 30 times a second.
+// The least wait between two looks at the training: with a look's own work
+// (a few milliseconds) the views update about 30 times a second.
 constexpr int kTimerMilliseconds = 25;
 
 const wxString kNetworkFiles = "Talvo networks (*.net)|*.net|All files (*)|*";
@@ -108,7 +108,7 @@ LabFrame::LabFrame()
   // No smaller than the views' least sizes: below them GTK's controls
   // would be given less room than they can draw in.
   SetMinSize(ClientToWindowSize(boundary->GetParent()->GetBestSize()));
-  timer.Start(kTimerMilliseconds);
+  timer.StartOnce(kTimerMilliseconds);
 }
 
 // The worker ends (after the epoch in hand) before the views go.
@@ -349,7 +349,20 @@ void LabFrame::ShowStatus(const WorkerStatus& status) {
   SetField(bar, state, 4);
 }
 
+// Each look arms the next, after a wait no shorter than the look took. A
+// repeating timer whose work outlasts its interval is due again the moment
+// it returns, and GLib runs due timers before repaints, input and idle
+// time: on a slow machine (or under a sanitizer) the window would freeze.
+// So at least half of the window thread's time stays with the user.
 void LabFrame::OnTimer(wxTimerEvent&) {
+  const auto began = std::chrono::steady_clock::now();
+  LookAtTraining();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - began);
+  timer.StartOnce(std::max(kTimerMilliseconds, static_cast<int>(took.count())));
+}
+
+void LabFrame::LookAtTraining() {
   TakeInEpochs();
   const WorkerStatus status = document->Status();
   ShowStatus(status);

@@ -32,8 +32,8 @@ class wxStaticText;
 // far, and the status bar's epoch, errors and rows a second.
 //
 // Training runs on the document's worker thread. A timer, about 30 times a
-// second, looks at it and brings the views up to date when the epoch shown
-// has changed; the
+// second (less often when the views are slow to draw), looks at it and
+// brings the views up to date when the epoch shown has changed; the
 // slider at its right end follows the last epoch, elsewhere it holds the
 // epoch it shows, whose weights, boundary and curves come from the
 // history exactly as they were. A change that would throw away unsaved
@@ -77,6 +77,7 @@ private:
   void OnStep(wxCommandEvent& event);
   void OnReset(wxCommandEvent& event);
   void OnTimer(wxTimerEvent& event);
+  void LookAtTraining();
   void OnSlider(wxCommandEvent& event);
   void OnActivationRow(wxSpinEvent& event);
 

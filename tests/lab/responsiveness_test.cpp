@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/lab/error_plot.h"
@@ -111,6 +112,35 @@ TEST_F(Responsiveness, RepaintsAtMost50MillisecondsApartWhileTraining) {
   EXPECT_LE(best.plotGap, 50.0) << "gaps over 40 ms: " << best.over40;
   EXPECT_LE(best.networkGap, 50.0) << "gaps over 40 ms: " << best.over40;
   EXPECT_GT(rowsPerSecond, 0.0);
+}
+
+// Views slower to draw than the timer's interval (a slow machine, a large
+// network) must not freeze the window: each look at the training is held
+// up here by 60 ms, more than twice the least wait between looks, and the
+// window must still paint and reach idle time between them. A timer due
+// again the moment its work ends would leave it neither.
+TEST_F(Responsiveness, ViewsSlowerThanTheTimerLeaveTimeToPaintAndIdle) {
+  frame->GetMenuBar()->Check(ID_Rows1024, true);
+  Choose(ID_DataSpiral);
+  SpinTo(ID_EpochLimit, 100000);
+  int looks = 0, idles = 0;
+  frame->Bind(wxEVT_TIMER, [&](wxTimerEvent& event) {
+    ++looks;
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    event.Skip();
+  });
+  frame->Bind(wxEVT_IDLE, [&](wxIdleEvent& event) {
+    ++idles;
+    event.Skip();
+  });
+  PaintTimes network(Find<NetworkCanvas>(ID_NetworkCanvas));
+  Choose(ID_StartPause);
+  gui_test::RunMainLoop(std::chrono::seconds(2));
+  Choose(ID_StartPause);
+  EXPECT_GT(frame->Document().History().LastEpoch(), 10) << "the training ran";
+  EXPECT_GE(looks, 5) << "the views kept up, if slowly";
+  EXPECT_GE(idles, looks / 2) << "idle time between looks";
+  EXPECT_GE(network.times.size(), static_cast<size_t>(looks / 2)) << "paints between looks";
 }
 
 }  // namespace
