@@ -3,20 +3,25 @@
 # private Xvfb server when there is no display:
 #   1. the release build's tests, among them the soaks of the programs
 #      under random user actions (ctest label soak, TALVO_SOAK_SECONDS);
-#   2. with `scripts/test.sh tsan` only, for now: the lab's tests (ctest
-#      label lab) built with ThreadSanitizer (tsan preset, which builds only
-#      those tests and what they link). Its tests of training while the
-#      window works run about two minutes each under it on two cores, too
-#      long for every run until they are made lighter;
+#   2. the lab's tests (ctest label lab) built with ThreadSanitizer (tsan
+#      preset, which builds only those tests and what they link), so that
+#      every moment the window and the training thread share runs under it;
 #   3. the same tests as in 1 built with AddressSanitizer and UBSan (asan
 #      preset), the soaks for a shorter time;
 #   4. the fuzzers of the model and of its network and data files, for a
 #      fixed time shared among them (TALVO_FUZZ_SECONDS, 60 by default).
-# `scripts/test.sh quick` stops after step 1.
+# `scripts/test.sh quick` stops after step 1. Each ctest runs as many tests
+# at once as there are cores; those of the display one at a time (see
+# tests/CMakeLists.txt).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
+# A stage's heading, with the time since the script began.
+stage() { printf '\n=== %s (at %d min %02d s)\n' "$*" $((SECONDS / 60)) $((SECONDS % 60)); }
+jobs="$(nproc)"
+
+stage "Set-up and release build"
 "$root/scripts/install_deps.sh"
 "$root/scripts/build.sh"
 
@@ -31,24 +36,20 @@ with_display() {
   fi
 }
 
-stage() { printf '\n=== %s\n' "$*"; }
-
 stage "Release tests"
-with_display ctest --preset release
+with_display ctest --preset release --parallel "$jobs"
 [ "${1:-}" = quick ] && exit 0
 
-if [ "${1:-}" = tsan ]; then
-  stage "ThreadSanitizer build and the lab's tests"
-  cmake --preset tsan >/dev/null
-  cmake --build --preset tsan --parallel "$(nproc)"
-  with_display ctest --preset tsan
-fi
+stage "ThreadSanitizer build and the lab's tests"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan --parallel "$jobs"
+with_display ctest --preset tsan --parallel "$jobs"
 
 stage "Sanitizer build and tests, fuzzing alongside"
 cmake --preset asan >/dev/null
-cmake --build --preset asan --parallel "$(nproc)"
+cmake --build --preset asan --parallel "$jobs"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --parallel "$(nproc)" \
+cmake --build --preset fuzz --parallel "$jobs" \
   --target model_fuzzer network_file_fuzzer data_file_fuzzer
 # The fuzzers run on one core while the sanitized tests, which are mostly
 # single-threaded, run on the other.
@@ -57,7 +58,7 @@ trap 'rm -f "$fuzz_log"' EXIT
 scripts/fuzz.sh "${TALVO_FUZZ_SECONDS:-60}" >"$fuzz_log" 2>&1 &
 fuzzer=$!
 tests_status=0
-with_display ctest --preset asan || tests_status=$?
+with_display ctest --preset asan --parallel "$jobs" || tests_status=$?
 fuzz_status=0
 wait "$fuzzer" || fuzz_status=$?
 
@@ -65,3 +66,4 @@ stage "Fuzzing"
 grep -v '^#' "$fuzz_log" | tail -n 25
 [ "$tests_status" -eq 0 ] || { echo "sanitizer tests failed" >&2; exit "$tests_status"; }
 [ "$fuzz_status" -eq 0 ] || { echo "a fuzzer found a fault (log above)" >&2; exit "$fuzz_status"; }
+stage "Done"
