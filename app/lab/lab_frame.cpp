@@ -31,8 +31,8 @@ using talvo::lab::WorkerStatus;
 
 namespace {
 
-// The least wait between two looks at the training: with a look's own work
-// (a few milliseconds) the views update about 30 times a second.
+// How often the window looks at the training when a look is quick: the
+// views update 40 times a second.
 constexpr int kTimerMilliseconds = 25;
 
 const wxString kNetworkFiles = "Talvo networks (*.net)|*.net|All files (*)|*";
@@ -349,17 +349,19 @@ void LabFrame::ShowStatus(const WorkerStatus& status) {
   SetField(bar, state, 4);
 }
 
-// Each look arms the next, after a wait no shorter than the look took. A
-// repeating timer whose work outlasts its interval is due again the moment
-// it returns, and GLib runs due timers before repaints, input and idle
-// time: on a slow machine (or under a sanitizer) the window would freeze.
-// So at least half of the window thread's time stays with the user.
+// Each look arms the next, kTimerMilliseconds after it began; a look that
+// took longer than that waits as long as it took. A repeating timer whose
+// work outlasts its interval is due again the moment it returns, and GLib
+// runs due timers before repaints, input and idle time: on a slow machine
+// (or under a sanitizer) the window would freeze. So a slow window spends
+// at least half of its time with the user.
 void LabFrame::OnTimer(wxTimerEvent&) {
   const auto began = std::chrono::steady_clock::now();
   LookAtTraining();
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - began);
-  timer.StartOnce(std::max(kTimerMilliseconds, static_cast<int>(took.count())));
+  const auto took = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - began)
+                                         .count());
+  timer.StartOnce(took < kTimerMilliseconds ? kTimerMilliseconds - took : std::max(took, 1));
 }
 
 void LabFrame::LookAtTraining() {

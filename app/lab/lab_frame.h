@@ -31,8 +31,8 @@ class wxStaticText;
 // row, and the error plot; below them a slider over the epochs trained so
 // far, and the status bar's epoch, errors and rows a second.
 //
-// Training runs on the document's worker thread. A timer, about 30 times a
-// second (less often when the views are slow to draw), looks at it and
+// Training runs on the document's worker thread. A timer, 40 times a second
+// (less often when the views are slow to draw), looks at it and
 // brings the views up to date when the epoch shown has changed; the
 // slider at its right end follows the last epoch, elsewhere it holds the
 // epoch it shows, whose weights, boundary and curves come from the
