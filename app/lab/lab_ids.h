@@ -29,7 +29,7 @@ enum LabId {
   ID_StartPause,                      // "&Train" > "&Start" / "&Pause" (F5)
   ID_Step,                            // "&Train" > "S&tep" (F10)
   ID_Reset,                           // "&Train" > "&Reset" (Ctrl+R)
-  ID_Timer,                           // the window's look at the training, 30 times a second
+  ID_Timer,                           // the window's look at the training, 40 times a second
   // Controls, in the order Tab visits them.
   ID_HiddenLayers,
   ID_Width,
