@@ -51,8 +51,7 @@ cmake --build --preset asan --parallel "$jobs"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --parallel "$jobs" \
   --target model_fuzzer network_file_fuzzer data_file_fuzzer
-# The fuzzers run on one core while the sanitized tests, which are mostly
-# single-threaded, run on the other.
+# The fuzzers run beside the sanitized tests, sharing the cores with them.
 fuzz_log="$(mktemp)"
 trap 'rm -f "$fuzz_log"' EXIT
 scripts/fuzz.sh "${TALVO_FUZZ_SECONDS:-60}" >"$fuzz_log" 2>&1 &

@@ -356,12 +356,12 @@ void LabFrame::ShowStatus(const WorkerStatus& status) {
 // (or under a sanitizer) the window would freeze. So a slow window spends
 // at least half of its time with the user.
 void LabFrame::OnTimer(wxTimerEvent&) {
-  const auto began = std::chrono::steady_clock::now();
+  using std::chrono::steady_clock;
+  const steady_clock::time_point began = steady_clock::now();
   LookAtTraining();
-  const auto took = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         std::chrono::steady_clock::now() - began)
-                                         .count());
-  timer.StartOnce(took < kTimerMilliseconds ? kTimerMilliseconds - took : std::max(took, 1));
+  const auto took = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - began).count());
+  timer.StartOnce(took < kTimerMilliseconds ? kTimerMilliseconds - took : took);
 }
 
 void LabFrame::LookAtTraining() {

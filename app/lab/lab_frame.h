@@ -32,14 +32,14 @@ class wxStaticText;
 // far, and the status bar's epoch, errors and rows a second.
 //
 // Training runs on the document's worker thread. A timer, 40 times a second
-// (less often when the views are slow to draw), looks at it and
-// brings the views up to date when the epoch shown has changed; the
-// slider at its right end follows the last epoch, elsewhere it holds the
-// epoch it shows, whose weights, boundary and curves come from the
-// history exactly as they were. A change that would throw away unsaved
-// training (opening a file, a built-in set, a new shape, Reset) asks first
-// (Yes/No); a file that does not read, or a network that does not fit the
-// data, is named in a message box and changes nothing.
+// (less often when the views are slow to draw), looks at it and brings the
+// views up to date when the epoch shown has changed; the slider at its
+// right end follows the last epoch, elsewhere it holds the epoch it shows,
+// whose weights, boundary and curves come from the history exactly as they
+// were. A change that would throw away unsaved training (opening a file, a
+// built-in set, a new shape, Reset) asks first (Yes/No); a file that does
+// not read, or a network that does not fit the data, is named in a message
+// box and changes nothing.
 class LabFrame : public wxFrame {
 public:
   // The window at (0, 0), 1120 x 780, with the document's start (XOR and

@@ -116,8 +116,8 @@ TEST_F(Responsiveness, RepaintsAtMost50MillisecondsApartWhileTraining) {
 
 // Views slower to draw than the timer's interval (a slow machine, a large
 // network) must not freeze the window: each look at the training is held
-// up here by 60 ms, more than twice the least wait between looks, and the
-// window must still paint and reach idle time between them. A timer due
+// up here by 60 ms, more than twice the timer's 25 ms, and the window must
+// still paint and reach idle time between them. A timer due
 // again the moment its work ends would leave it neither.
 TEST_F(Responsiveness, ViewsSlowerThanTheTimerLeaveTimeToPaintAndIdle) {
   frame->GetMenuBar()->Check(ID_Rows1024, true);
