@@ -1,0 +1,215 @@
+#include "app/lab/core/lab_document.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "app/lab/core/lab_limits.h"
+#include "talvo/files.h"
+
+namespace talvo::lab {
+namespace {
+
+// The start's network: the README's first network for XOR.
+constexpr int32_t kStartHiddenLayers = 1;
+constexpr int32_t kStartWidth = 3;
+
+// Training threads: all cores but the one the window needs, at least one.
+int32_t TrainingThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 2 ? static_cast<int32_t>(cores - 1) : 1;
+}
+
+std::string CountsText(int32_t inputs, int32_t outputs) {
+  return std::to_string(inputs) + (inputs == 1 ? " input and " : " inputs and ") +
+         std::to_string(outputs) + (outputs == 1 ? " output" : " outputs");
+}
+
+std::string FileName(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void RequireDataWithinLimits(const DataSet& data, const std::string& path) {
+  if (data.inputCount < 1 || data.inputCount > kMaxInputs || data.outputCount < 1 ||
+      data.outputCount > kMaxOutputs) {
+    throw std::invalid_argument(path + " has " + CountsText(data.inputCount, data.outputCount) +
+                                "; the lab takes 1 to " + std::to_string(kMaxInputs) +
+                                " inputs and 1 to " + std::to_string(kMaxOutputs) + " outputs");
+  }
+  if (data.rowCount == 0) throw std::invalid_argument(path + " holds no rows");
+}
+
+}  // namespace
+
+NetShape ShapeOf(const FeedForwardNet& net) {
+  return {net.inputCount, net.outputCount, net.hiddenLayerCount, net.hiddenLayerWidth};
+}
+
+void RequireShapeWithinLimits(const NetShape& s) {
+  const auto fail = [](const std::string& what) { throw std::invalid_argument(what); };
+  if (s.inputs < 1 || s.inputs > kMaxInputs) {
+    fail("the lab takes 1 to " + std::to_string(kMaxInputs) + " inputs");
+  }
+  if (s.outputs < 1 || s.outputs > kMaxOutputs) {
+    fail("the lab takes 1 to " + std::to_string(kMaxOutputs) + " outputs");
+  }
+  if (s.hiddenLayers < 0 || s.hiddenLayers > kMaxHiddenLayers) {
+    fail("the lab takes at most " + std::to_string(kMaxHiddenLayers) + " hidden layers");
+  }
+  if (s.hiddenLayers > 0 && (s.width < 1 || s.width > kMaxHiddenWidth)) {
+    fail("the lab takes hidden layers of 1 to " + std::to_string(kMaxHiddenWidth) + " neurons");
+  }
+}
+
+LabDocument::LabDocument()
+    : start(2, 1, kStartHiddenLayers, kStartWidth), worker(std::make_unique<TrainingWorker>()) {
+  options.threads = TrainingThreads();
+  const BuiltinChoice xor4;
+  builtin = xor4;
+  Begin(start, std::make_shared<const DataSet>(MakeBuiltinData(xor4)));
+}
+
+LabDocument::~LabDocument() = default;
+
+std::string LabDocument::DataDescription() const {
+  return builtin ? BuiltinDescription(*builtin) : FileName(dataPath);
+}
+
+FeedForwardNet LabDocument::NetworkAt(int64_t epoch) const {
+  FeedForwardNet net = start;
+  WeightsInto(epoch, net);
+  return net;
+}
+
+void LabDocument::WeightsInto(int64_t epoch, FeedForwardNet& net) const {
+  if (!(ShapeOf(net) == Shape())) throw std::invalid_argument("a network of another shape");
+  net.ImportWeights(history->WeightsAt(epoch));
+}
+
+WorkerStatus LabDocument::Status() const {
+  WorkerStatus status = worker->Status();
+  if (status.problem == problem) return status;
+  WorkerStatus fresh;
+  fresh.problem = problem;
+  return fresh;
+}
+
+bool LabDocument::Running() const {
+  const WorkerStatus s = worker->Status();
+  if (s.pending > 0 || s.problem != problem) return wantRunning;
+  return s.running;
+}
+
+void LabDocument::Start() {
+  wantRunning = true;
+  worker->Start();
+}
+
+void LabDocument::Pause() {
+  wantRunning = false;
+  worker->Pause();
+}
+
+void LabDocument::Step() {
+  wantRunning = false;
+  worker->Step();
+}
+
+void LabDocument::SetOptions(const TrainingOptions& next) {
+  TrainingOptions checked = next;
+  checked.threads = TrainingThreads();
+  checked.onEpoch = nullptr;
+  if (checked.maxEpochs > kMaxEpochLimit) {
+    throw std::invalid_argument("the lab runs at most " + std::to_string(kMaxEpochLimit) +
+                                " epochs");
+  }
+  RequireValidTrainingOptions(checked);
+  options = checked;
+  worker->SetOptions(options);
+}
+
+bool LabDocument::HasUnsavedTraining() const { return history->LastEpoch() > savedEpoch; }
+
+void LabDocument::Begin(FeedForwardNet net, std::shared_ptr<const DataSet> rows) {
+  data = std::move(rows);
+  start = std::move(net);
+  history = std::make_shared<EpochHistory>(start.ExportWeights(), options);
+  savedEpoch = 0;
+  wantRunning = false;
+  problem = worker->Load({start, data, options, history});
+}
+
+FeedForwardNet LabDocument::NetworkFor(int32_t inputs, int32_t outputs) const {
+  const NetShape shape = Shape();
+  if (shape.inputs == inputs && shape.outputs == outputs) {
+    return NetworkAt(history->LastEpoch());
+  }
+  return FeedForwardNet(inputs, outputs, shape.hiddenLayers, shape.width);
+}
+
+void LabDocument::Reset() {
+  const NetShape s = Shape();
+  Begin(FeedForwardNet(s.inputs, s.outputs, s.hiddenLayers, s.width), data);
+}
+
+void LabDocument::Reshape(int32_t hiddenLayers, int32_t width) {
+  const NetShape s{Shape().inputs, Shape().outputs, hiddenLayers, hiddenLayers > 0 ? width : 0};
+  RequireShapeWithinLimits(s);
+  Begin(FeedForwardNet(s.inputs, s.outputs, s.hiddenLayers, s.width), data);
+}
+
+void LabDocument::UseBuiltin(const BuiltinChoice& choice) {
+  auto rows = std::make_shared<const DataSet>(MakeBuiltinData(choice));
+  FeedForwardNet net = NetworkFor(rows->inputCount, rows->outputCount);
+  builtin = choice;
+  dataPath.clear();
+  Begin(std::move(net), std::move(rows));
+}
+
+void LabDocument::OpenNetwork(const std::string& path) {
+  FeedForwardNet net = LoadNetwork(path);
+  const NetShape shape = ShapeOf(net);
+  if (shape.inputs != data->inputCount || shape.outputs != data->outputCount) {
+    throw std::invalid_argument(path + " has " + CountsText(shape.inputs, shape.outputs) +
+                                "; the data has " +
+                                CountsText(data->inputCount, data->outputCount) +
+                                ": open data with as many first");
+  }
+  RequireShapeWithinLimits(shape);
+  networkPath = path;
+  Begin(std::move(net), data);
+}
+
+void LabDocument::OpenData(const std::string& path) {
+  const NetShape shape = Shape();
+  const bool csv = DataFormatOf(path) == DataFormat::kCsv;
+  auto rows = std::make_shared<const DataSet>(
+      LoadData(path, csv ? shape.inputs : -1, csv ? shape.outputs : -1));
+  RequireDataWithinLimits(*rows, path);
+  FeedForwardNet net = NetworkFor(rows->inputCount, rows->outputCount);
+  builtin.reset();
+  dataPath = path;
+  Begin(std::move(net), std::move(rows));
+}
+
+void LabDocument::OpenNetworkAndData(const std::string& netPath, const std::string& rowsPath) {
+  FeedForwardNet net = LoadNetwork(netPath);
+  RequireShapeWithinLimits(ShapeOf(net));
+  auto rows = std::make_shared<const DataSet>(LoadData(rowsPath, net.inputCount, net.outputCount));
+  RequireDataWithinLimits(*rows, rowsPath);
+  builtin.reset();
+  dataPath = rowsPath;
+  networkPath = netPath;
+  Begin(std::move(net), std::move(rows));
+}
+
+void LabDocument::SaveNetwork(const std::string& path, int64_t epoch) {
+  talvo::SaveNetwork(NetworkAt(epoch), path);
+  networkPath = path;
+  savedEpoch = epoch;
+}
+
+}  // namespace talvo::lab

@@ -1,0 +1,147 @@
+#ifndef TALVO_APP_LAB_LAB_DOCUMENT_H
+#define TALVO_APP_LAB_LAB_DOCUMENT_H
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/lab/core/builtin_data.h"
+#include "app/lab/core/epoch_history.h"
+#include "app/lab/core/training_worker.h"
+#include "talvo/data_set.h"
+#include "talvo/feed_forward_net.h"
+#include "talvo/training.h"
+
+// What the lab works on: a network, the data it trains on, the training
+// options and the history of the training so far, and the files they came
+// from. The window's thread owns it; the training runs on the worker's
+// thread (TrainingWorker), which it drives.
+//
+// The network always matches the data: its inputs and outputs are the
+// data's. Every change of network or data starts a new history, whose
+// epoch 0 is the network as it then is, with training paused; a change
+// that is refused (a file that does not read, a shape beyond the limits)
+// changes nothing.
+namespace talvo::lab {
+
+// The sizes of a network, as FeedForwardNet takes them.
+struct NetShape {
+  int32_t inputs = 0;
+  int32_t outputs = 0;
+  int32_t hiddenLayers = 0;
+  int32_t width = 0;
+  bool operator==(const NetShape& o) const {
+    return inputs == o.inputs && outputs == o.outputs && hiddenLayers == o.hiddenLayers &&
+           width == o.width;
+  }
+};
+
+NetShape ShapeOf(const FeedForwardNet& net);
+
+// Throws std::invalid_argument naming the limit (lab_limits.h) that the
+// shape goes beyond, or the size that is not positive.
+void RequireShapeWithinLimits(const NetShape& shape);
+
+class LabDocument {
+public:
+  // The start: XOR's four rows and a network of one hidden layer of 3
+  // neurons, its weights the process's next draws, default options.
+  LabDocument();
+  ~LabDocument();
+  LabDocument(const LabDocument&) = delete;
+  LabDocument& operator=(const LabDocument&) = delete;
+
+  // --- What there is -----------------------------------------------
+  const DataSet& Data() const { return *data; }
+  std::shared_ptr<const DataSet> SharedData() const { return data; }
+  // The file the data came from, or empty for a built-in set.
+  const std::string& DataPath() const { return dataPath; }
+  // The built-in set the data is, if it is one.
+  const std::optional<BuiltinChoice>& Builtin() const { return builtin; }
+  // "XOR, 4 rows" or the data file's name.
+  std::string DataDescription() const;
+  NetShape Shape() const { return ShapeOf(start); }
+  const TrainingOptions& Options() const { return options; }
+  const EpochHistory& History() const { return *history; }
+  // The file the network was last read from or saved to; empty before.
+  const std::string& NetworkPath() const { return networkPath; }
+
+  // The network after `epoch` of the history (0 .. its last).
+  FeedForwardNet NetworkAt(int64_t epoch) const;
+  // The same weights into `net`, which must have the document's shape.
+  void WeightsInto(int64_t epoch, FeedForwardNet& net) const;
+
+  // --- Training ----------------------------------------------------
+  // The worker's status for the present history: a fresh, paused one
+  // until the worker has taken it up.
+  WorkerStatus Status() const;
+  // Whether epochs follow one another: what Start and Pause last asked for
+  // until the worker has taken it, then the worker's word (false once a
+  // stop ended the run).
+  bool Running() const;
+  void Start();
+  void Pause();
+  void Step();
+  // Options from the next epoch on (the thread count is the document's own
+  // choice, whatever `next` says). Throws std::invalid_argument, changing
+  // nothing, for options Train refuses or an epoch limit beyond
+  // kMaxEpochLimit.
+  void SetOptions(const TrainingOptions& next);
+  // Whether the history holds epochs trained since the network was last
+  // read or saved: what a change of network or data would throw away.
+  bool HasUnsavedTraining() const;
+
+  // --- Changing the network or the data ------------------------------
+  // Fresh weights (the process's next draws) for the present shape.
+  void Reset();
+  // A network of `hiddenLayers` layers of `width` with fresh weights.
+  // Throws std::invalid_argument beyond the limits.
+  void Reshape(int32_t hiddenLayers, int32_t width);
+  // A built-in set; the network keeps its weights at the history's last
+  // epoch when it has two inputs and one output, else gets those counts
+  // and fresh weights in its present hidden shape.
+  void UseBuiltin(const BuiltinChoice& choice);
+  // The network in `path`, which must have the data's counts and keep to
+  // the limits: FileError from the loader, std::invalid_argument naming
+  // both counts or the limit.
+  void OpenNetwork(const std::string& path);
+  // The data in `path`: FANN data with counts of its own, CSV rows split
+  // by the network's counts (as talvo train reads it). The network follows
+  // the data's counts as UseBuiltin says. FileError from the loader,
+  // std::invalid_argument for counts beyond the limits.
+  void OpenData(const std::string& path);
+  // Both, read as `talvo train NET DATA` reads them: the data with the
+  // network's counts. Either fault changes nothing.
+  void OpenNetworkAndData(const std::string& networkPath, const std::string& dataPath);
+  // Writes the network after `epoch` to `path` as SaveNetwork does
+  // (FileError, leaving any old file); the file then holds the training up
+  // to `epoch`, and what comes after it is unsaved.
+  void SaveNetwork(const std::string& path, int64_t epoch);
+
+private:
+  // Starts a new history for `net` and `rows`, paused.
+  void Begin(FeedForwardNet net, std::shared_ptr<const DataSet> rows);
+  // The network for data of `inputs` and `outputs`: the present one at
+  // its last epoch when the counts are its own, else fresh weights in its
+  // hidden shape.
+  FeedForwardNet NetworkFor(int32_t inputs, int32_t outputs) const;
+
+  std::shared_ptr<const DataSet> data;
+  std::string dataPath;
+  std::optional<BuiltinChoice> builtin;
+  FeedForwardNet start;  // the network at epoch 0 of the history
+  TrainingOptions options;
+  std::shared_ptr<EpochHistory> history;
+  std::string networkPath;
+  // The epoch of the history whose weights a file holds, last read or
+  // written (0 for a network just read or made).
+  int64_t savedEpoch = 0;
+  uint64_t problem = 0;  // the worker's number for the present history
+  bool wantRunning = false;  // what the last of Start, Pause, Step and Begin asked
+  std::unique_ptr<TrainingWorker> worker;
+};
+
+}  // namespace talvo::lab
+
+#endif

@@ -1,0 +1,219 @@
+#include "app/lab/windows/boundary_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <wx/dcbuffer.h>
+#include <wx/image.h>
+
+#include "talvo/evaluate_rows.h"
+
+namespace {
+
+// The scale's three stops: 0, 0.5, 1.
+const unsigned char kLow[3] = {222, 110, 40};
+const unsigned char kMiddle[3] = {245, 245, 245};
+const unsigned char kHigh[3] = {40, 110, 222};
+
+// Room on the right for the colour bar and its labels.
+constexpr int kBarStrip = 46;
+constexpr int kBarWidth = 14;
+constexpr int kDotRadius = 4;
+// Weight terms (a logistic counting 16) of one call of EvaluateRows.
+constexpr int64_t kTermsPerRun = 200000;
+
+unsigned char Mix(unsigned char a, unsigned char b, double t) {
+  return static_cast<unsigned char>(std::lround(a + (b - a) * t));
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(BoundaryView, wxWindow)
+  EVT_PAINT(BoundaryView::OnPaint)
+  EVT_SIZE(BoundaryView::OnSize)
+wxEND_EVENT_TABLE()
+
+BoundaryView::BoundaryView(wxWindow* parent, wxWindowID id)
+    : wxWindow(parent, id, wxDefaultPosition, wxSize(300, 240), wxFULL_REPAINT_ON_RESIZE) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+}
+
+wxColour BoundaryView::ColourOf(float value) {
+  const double v = std::isnan(value) ? 0.5 : std::clamp(static_cast<double>(value), 0.0, 1.0);
+  const unsigned char* a = v < 0.5 ? kLow : kMiddle;
+  const unsigned char* b = v < 0.5 ? kMiddle : kHigh;
+  const double t = v < 0.5 ? v / 0.5 : (v - 0.5) / 0.5;
+  return wxColour(Mix(a[0], b[0], t), Mix(a[1], b[1], t), Mix(a[2], b[2], t));
+}
+
+int BoundaryView::GridSide(int32_t weights) {
+  const double side = std::sqrt(1.0e6 / std::max<int32_t>(weights, 1));
+  return std::clamp(static_cast<int>(side), 16, kMaxGrid);
+}
+
+void BoundaryView::SetData(std::shared_ptr<const talvo::DataSet> rows) {
+  data = std::move(rows);
+  for (int i = 0; i < 2; ++i) {
+    double lo = INFINITY;
+    double hi = -INFINITY;
+    for (std::size_t r = 0; r < data->rowCount; ++r) {
+      lo = std::min(lo, static_cast<double>(data->InputsOf(r)[i]));
+      hi = std::max(hi, static_cast<double>(data->InputsOf(r)[i]));
+    }
+    if (!(hi > lo)) lo -= 1.0, hi += 1.0;
+    const double margin = (hi - lo) / 10.0;
+    low[i] = lo - margin;
+    high[i] = hi + margin;
+  }
+  outputCount = data->outputCount;
+  gridSide = 0;
+  evaluated = false;
+  Refresh(false);
+}
+
+void BoundaryView::LayOutGrid(int side) {
+  gridSide = side;
+  gridInputs.resize(static_cast<std::size_t>(2 * side * side));
+  for (int row = 0; row < side; ++row) {
+    // The top row of the picture is the plane's highest x2.
+    const double x2 = high[1] - (row + 0.5) * (high[1] - low[1]) / side;
+    for (int col = 0; col < side; ++col) {
+      const double x1 = low[0] + (col + 0.5) * (high[0] - low[0]) / side;
+      float* cell = &gridInputs[static_cast<std::size_t>(2 * (row * side + col))];
+      cell[0] = static_cast<float>(x1);
+      cell[1] = static_cast<float>(x2);
+    }
+  }
+}
+
+void BoundaryView::ShowNetwork(const FeedForwardNet& net) {
+  if (!data || net.inputCount != 2) return;
+  const int side = GridSide(net.CountWeights());
+  if (side != gridSide) LayOutGrid(side);
+  outputCount = net.outputCount;
+  gridOutputs.resize(static_cast<std::size_t>(side * side * outputCount));
+  // In runs of rows small enough that EvaluateRows keeps each on this
+  // thread: on a busy machine a helper thread it started could keep the
+  // window waiting for a core, and the runs cost about as much together.
+  int64_t terms = net.CountWeights();
+  for (const NeuronLayer& layer : net.layers) terms += 16 * int64_t{layer.neuronCount};
+  const auto run = static_cast<std::size_t>(std::max<int64_t>(1, kTermsPerRun / terms));
+  const auto cells = static_cast<std::size_t>(side * side);
+  for (std::size_t first = 0; first < cells; first += run) {
+    talvo::EvaluateRows(net, &gridInputs[2 * first], std::min(run, cells - first),
+                        &gridOutputs[first * static_cast<std::size_t>(outputCount)]);
+  }
+  evaluated = true;
+  Render();
+  Refresh(false);
+}
+
+wxRect BoundaryView::PictureRect() const {
+  const wxSize size = GetClientSize();
+  return wxRect(0, 0, std::max(1, size.x - kBarStrip), std::max(1, size.y));
+}
+
+wxPoint BoundaryView::PixelOf(double x1, double x2) const {
+  const wxRect r = PictureRect();
+  const double u = (x1 - low[0]) / (high[0] - low[0]);
+  const double v = (high[1] - x2) / (high[1] - low[1]);
+  return wxPoint(r.x + static_cast<int>(std::floor(u * r.width)),
+                 r.y + static_cast<int>(std::floor(v * r.height)));
+}
+
+void BoundaryView::Render() {
+  if (!evaluated || gridSide == 0) return;
+  wxImage grid(gridSide, gridSide);
+  for (int row = 0; row < gridSide; ++row) {
+    for (int col = 0; col < gridSide; ++col) {
+      const std::size_t cell = static_cast<std::size_t>(row * gridSide + col);
+      const wxColour c = ColourOf(gridOutputs[cell * static_cast<std::size_t>(outputCount)]);
+      grid.SetRGB(col, row, c.Red(), c.Green(), c.Blue());
+    }
+  }
+  const wxRect r = PictureRect();
+  wxImage scaled = grid.Scale(r.width, r.height, wxIMAGE_QUALITY_BILINEAR);
+  DrawDots(scaled);
+  picture = wxBitmap(scaled);
+}
+
+// Each dot a darker shade of its desired output's colour in a white ring,
+// so that it shows over a region of its own class too; drawn into the
+// picture's pixels through a mask of the dot, which costs far less than a
+// circle a row at every paint.
+void BoundaryView::DrawDots(wxImage& image) const {
+  if (!data) return;
+  struct Spot {
+    int dx;
+    int dy;
+    bool ring;
+  };
+  static const std::vector<Spot> mask = [] {
+    std::vector<Spot> spots;
+    const int reach = kDotRadius + 2;
+    for (int dy = -reach; dy <= reach; ++dy) {
+      for (int dx = -reach; dx <= reach; ++dx) {
+        const double d = std::hypot(dx, dy);
+        if (d <= kDotRadius + 1.5) spots.push_back({dx, dy, d > kDotRadius});
+      }
+    }
+    return spots;
+  }();
+  const int width = image.GetWidth();
+  const int height = image.GetHeight();
+  unsigned char* pixels = image.GetData();
+  for (std::size_t row = 0; row < data->rowCount; ++row) {
+    const float* x = data->InputsOf(row);
+    const wxPoint centre = PixelOf(x[0], x[1]);
+    const wxColour c = ColourOf(data->OutputsOf(row)[0]);
+    const unsigned char fill[3] = {static_cast<unsigned char>(c.Red() * 2 / 3),
+                                   static_cast<unsigned char>(c.Green() * 2 / 3),
+                                   static_cast<unsigned char>(c.Blue() * 2 / 3)};
+    static const unsigned char white[3] = {255, 255, 255};
+    for (const Spot& spot : mask) {
+      const int px = centre.x + spot.dx;
+      const int py = centre.y + spot.dy;
+      if (px < 0 || py < 0 || px >= width || py >= height) continue;
+      const unsigned char* colour = spot.ring ? white : fill;
+      unsigned char* p = pixels + 3 * (static_cast<std::size_t>(py) * width + px);
+      p[0] = colour[0];
+      p[1] = colour[1];
+      p[2] = colour[2];
+    }
+  }
+}
+
+// The colour bar: 1 at the top, 0 at the bottom, beside the picture.
+void BoundaryView::RenderBar() {
+  const wxRect r = PictureRect();
+  const int height = std::max(2, r.height - 16);
+  wxImage image(kBarWidth, height);
+  for (int y = 0; y < height; ++y) {
+    const wxColour c = ColourOf(1.0f - static_cast<float>(y) / static_cast<float>(height - 1));
+    for (int x = 0; x < kBarWidth; ++x) image.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
+  }
+  bar = wxBitmap(image);
+}
+
+void BoundaryView::OnSize(wxSizeEvent& event) {
+  Render();
+  RenderBar();
+  Refresh(false);
+  event.Skip();
+}
+
+void BoundaryView::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  dc.SetBackground(*wxWHITE_BRUSH);
+  dc.Clear();
+  const wxRect r = PictureRect();
+  if (picture.IsOk()) dc.DrawBitmap(picture, r.GetTopLeft());
+  if (!bar.IsOk()) RenderBar();
+  const int barX = r.GetRight() + 8;
+  const int barTop = 8;
+  dc.DrawBitmap(bar, barX, barTop);
+  dc.SetTextForeground(*wxBLACK);
+  dc.SetFont(GetFont().Smaller());
+  dc.DrawText("1", barX + kBarWidth + 3, barTop - 4);
+  dc.DrawText("0", barX + kBarWidth + 3, barTop + bar.GetHeight() - 10);
+}

@@ -1,0 +1,62 @@
+#include "app/lab/windows/rows_table.h"
+
+#include <charconv>
+
+namespace {
+
+wxString Shortest(float value) {
+  char text[32];
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+  return wxString::FromAscii(text, static_cast<size_t>(end.ptr - text));
+}
+
+}  // namespace
+
+RowsTable::RowsTable(wxWindow* parent, wxWindowID id)
+    : wxListCtrl(parent, id, wxDefaultPosition, wxSize(300, 240),
+                 wxLC_REPORT | wxLC_VIRTUAL | wxLC_HRULES | wxLC_VRULES) {}
+
+void RowsTable::SetData(std::shared_ptr<const talvo::DataSet> rows) {
+  data = std::move(rows);
+  shown.reset();
+  actual.clear();
+  ClearAll();
+  AppendColumn("row", wxLIST_FORMAT_RIGHT, 50);
+  for (int32_t i = 0; i < data->inputCount; ++i) {
+    AppendColumn(wxString::Format("input %d", i + 1), wxLIST_FORMAT_RIGHT, 80);
+  }
+  for (int32_t j = 0; j < data->outputCount; ++j) {
+    AppendColumn(wxString::Format("desired %d", j + 1), wxLIST_FORMAT_RIGHT, 80);
+    AppendColumn(wxString::Format("actual %d", j + 1), wxLIST_FORMAT_RIGHT, 90);
+  }
+  SetItemCount(static_cast<long>(data->rowCount));
+  Refresh();
+}
+
+void RowsTable::ShowNetwork(const FeedForwardNet& net) {
+  if (!shown) shown = std::make_unique<FeedForwardNet>(net);
+  else *shown = net;
+  actual.clear();
+  Refresh();
+}
+
+const std::vector<float>& RowsTable::ActualOf(long row) const {
+  auto found = actual.find(row);
+  if (found != actual.end()) return found->second;
+  const float* in = data->InputsOf(static_cast<std::size_t>(row));
+  std::vector<float> out = shown->Evaluate(std::vector<float>(in, in + data->inputCount));
+  return actual.emplace(row, std::move(out)).first->second;
+}
+
+wxString RowsTable::OnGetItemText(long item, long column) const {
+  if (!data || item < 0 || static_cast<std::size_t>(item) >= data->rowCount) return wxEmptyString;
+  if (column == 0) return wxString::Format("%ld", item);
+  const auto row = static_cast<std::size_t>(item);
+  const long inputs = data->inputCount;
+  if (column <= inputs) return Shortest(data->InputsOf(row)[column - 1]);
+  const long j = (column - inputs - 1) / 2;
+  if (j >= data->outputCount) return wxEmptyString;
+  if ((column - inputs - 1) % 2 == 0) return Shortest(data->OutputsOf(row)[j]);
+  if (!shown) return wxEmptyString;
+  return Shortest(ActualOf(item)[static_cast<std::size_t>(j)]);
+}

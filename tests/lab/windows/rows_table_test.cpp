@@ -1,0 +1,63 @@
+// Data whose inputs are not a plane: a table of every row in place of the
+// boundary, each row's inputs and desired outputs as the file has them and
+// the shown network's outputs as Evaluate gives them.
+#include <charconv>
+#include <string>
+
+#include "app/lab/windows/boundary_view.h"
+#include "app/lab/windows/rows_table.h"
+#include "lab_fixture.h"
+#include "temp_dir.h"
+
+namespace {
+
+using RowsTableView = LabFixture;
+
+// The shortest text that reads back to `v`, as a user copies it.
+wxString Text(float v) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v);
+  return wxString::FromAscii(text, static_cast<size_t>(end.ptr - text));
+}
+
+TEST_F(RowsTableView, ListsEveryRowWithItsDesiredAndActualOutputs) {
+  TempDir dir;
+  dir.Write("three.data", "3 3 2\n1 2 3\n0 1\n-1 0.5 4\n1 0\n0 0 0\n0.25 0.75\n");
+  ASSERT_TRUE(frame->OpenDataFile(dir.Path("three.data")));
+  gui_test::Pump(std::chrono::milliseconds(100));
+  auto* table = Find<RowsTable>(ID_RowsTable);
+  ASSERT_NE(table, nullptr);
+  EXPECT_TRUE(table->IsShown());
+  EXPECT_FALSE(Find<BoundaryView>(ID_BoundaryView)->IsShown());
+  ASSERT_EQ(table->GetItemCount(), 3);
+  // row, three inputs, then desired and actual for each of two outputs.
+  ASSERT_EQ(table->GetColumnCount(), 1 + 3 + 2 * 2);
+  const char* headings[] = {"row",       "input 1",  "input 2",   "input 3",
+                            "desired 1", "actual 1", "desired 2", "actual 2"};
+  for (int c = 0; c < table->GetColumnCount(); ++c) {
+    wxListItem column;
+    column.SetMask(wxLIST_MASK_TEXT);
+    table->GetColumn(c, column);
+    EXPECT_EQ(column.GetText(), headings[c]);
+  }
+  const talvo::DataSet& data = frame->Document().Data();
+  for (long r = 0; r < 3; ++r) {
+    SCOPED_TRACE("row " + std::to_string(r));
+    EXPECT_EQ(table->GetItemText(r, 0), wxString::Format("%ld", r));
+    const float* in = data.InputsOf(static_cast<size_t>(r));
+    const std::vector<float> out = frame->ShownNetwork().Evaluate({in[0], in[1], in[2]});
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(table->GetItemText(r, 1 + i), Text(in[i]));
+    for (int j = 0; j < 2; ++j) {
+      EXPECT_EQ(table->GetItemText(r, 4 + 2 * j), Text(data.OutputsOf(static_cast<size_t>(r))[j]));
+      EXPECT_EQ(table->GetItemText(r, 5 + 2 * j), Text(out[static_cast<size_t>(j)]));
+    }
+  }
+  // After training the actual outputs are the new network's.
+  Choose(ID_Step);
+  ASSERT_TRUE(gui_test::WaitUntil([&] { return frame->ShownEpoch() == 1; }));
+  const float* in = data.InputsOf(0);
+  const std::vector<float> trained = frame->ShownNetwork().Evaluate({in[0], in[1], in[2]});
+  EXPECT_EQ(table->GetItemText(0, 5), Text(trained[0]));
+}
+
+}  // namespace
