@@ -52,7 +52,9 @@ const char kEvaluateDoc[] =
     "A C-contiguous float32 array is read where it lies; anything else NumPy\n"
     "can cast to float32 is converted first. Rows run on all cores with the\n"
     "GIL released: do not change x meanwhile. ValueError for a row of the wrong\n"
-    "length or an array of another number of dimensions.";
+    "length, an array of another number of dimensions, or a NaN or an infinity\n"
+    "in x (naming it: 'x[2, 1] is not finite: nan'), which no data file holds\n"
+    "either.";
 
 // A size argument as the model's int32_t, Python's int being unbounded.
 int32_t SizeOf(int64_t value, const char* name) {
@@ -112,6 +114,7 @@ py::array_t<float> Evaluate(NetworkHandle& handle, const FloatArray& x) {
                                 " values; the network has " + std::to_string(net.inputCount) +
                                 " inputs");
   }
+  RequireFinite(inputs.data(), shape, static_cast<int>(inputs.ndim()), "x");
   const auto rows = static_cast<py::ssize_t>(shape.rows);
   const py::ssize_t outputs = net.outputCount;
   py::array_t<float> result = inputs.ndim() == 1 ? py::array_t<float>(outputs)
