@@ -114,7 +114,6 @@ py::array_t<float> Evaluate(NetworkHandle& handle, const FloatArray& x) {
                                 " values; the network has " + std::to_string(net.inputCount) +
                                 " inputs");
   }
-  RequireFinite(inputs.data(), shape, static_cast<int>(inputs.ndim()), "x");
   const auto rows = static_cast<py::ssize_t>(shape.rows);
   const py::ssize_t outputs = net.outputCount;
   py::array_t<float> result = inputs.ndim() == 1 ? py::array_t<float>(outputs)
@@ -123,6 +122,7 @@ py::array_t<float> Evaluate(NetworkHandle& handle, const FloatArray& x) {
   float* out = result.mutable_data();
   {
     py::gil_scoped_release released;
+    RequireFinite(in, shape, static_cast<int>(inputs.ndim()), "x");
     EvaluateRows(net, in, shape.rows, out);
   }
   return result;
