@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,38 +25,36 @@ constexpr std::size_t kPieceBytes = 64 * 1024;
 constexpr std::size_t kMostKept = 16 * 1024 * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// A byte's part in the lines of a text.
-enum class ByteKind {
-  kOrdinary,  // on a line
-  kLineEnd,   // LF, CR, or the CR of CR LF: ends the line
-  kNone,      // the LF of CR LF, whose CR ended the line
-};
-
-// Counts lines byte by byte, across pieces of a file.
-class LineCount {
-public:
-  // The line of the bytes to come (from 1).
-  int64_t Line() const { return line; }
-
-  ByteKind Take(char c) {
-    const bool lfOfCrLf = c == '\n' && afterCr;
-    afterCr = c == '\r';
-    if (lfOfCrLf) return ByteKind::kNone;
-    if (c != '\n' && c != '\r') return ByteKind::kOrdinary;
-    ++line;
-    return ByteKind::kLineEnd;
-  }
-
-private:
-  int64_t line = 1;
-  bool afterCr = false;
-};
-
 // Whether `text` is a number that reads as `expected`.
 bool Holds(std::string_view text, float expected) {
   const char* last = text.data() + text.size();
   const FloatRead read = ReadFloat(text.data(), last);
   return read.status == NumberStatus::kOk && read.end == last && read.value == expected;
+}
+
+// Appends [first, last) to `kept`, up to kMostKept bytes in all; false
+// when it would hold more.
+bool Keep(std::string& kept, const char* first, const char* last) {
+  const auto length = static_cast<std::size_t>(last - first);
+  if (kept.size() + length > kMostKept) return false;
+  kept.append(first, length);
+  return true;
+}
+
+bool IsFannSpace(char c) {
+  return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// The first LF or CR in [p, end), or end.
+const char* LineEnd(const char* p, const char* end) {
+  const auto size = static_cast<std::size_t>(end - p);
+  const auto* feed = static_cast<const char*>(std::memchr(p, '\n', size));
+  const char* stop = feed ? feed : end;
+  const auto* ret =
+      static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
+  return ret ? ret : stop;
 }
 
 // FANN's format: the value is word `3 + row * (inputs + outputs) + field`
@@ -62,111 +63,142 @@ class FannValueFinder {
 public:
   explicit FannValueFinder(uint64_t word) : wanted(word) {}
 
-  // False once the value is found or too long to keep.
-  bool Take(char c) {
-    if (IsSpace(c)) {
-      lines.Take(c);
-      if (!inWord) return true;
-      inWord = false;
-      return word++ != wanted;
-    }
-    if (!inWord) {
+  // Reads on through `piece`; false once the value is found (or is too
+  // long to keep).
+  bool Take(std::string_view piece) {
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    while (p != end) {
+      if (inWord) {
+        const char* stop = p;
+        while (stop != end && !IsFannSpace(*stop)) ++stop;
+        if (word == wanted && !Keep(kept, p, stop)) {
+          kept.clear();  // holds no number
+          return false;
+        }
+        p = stop;
+        if (p == end) return true;
+        inWord = false;
+        if (word++ == wanted) return false;
+      }
+      if (IsFannSpace(*p)) {
+        CountLineEnd(*p++);
+        continue;
+      }
+      afterCr = false;
       inWord = true;
-      if (word == wanted) line = lines.Line();
+      if (word == wanted) line = lines;
     }
-    if (word != wanted) return true;
-    kept += c;
-    return kept.size() < kMostKept;
+    return true;
   }
 
   int64_t LineHolding(float expected) const { return Holds(kept, expected) ? line : 0; }
 
 private:
-  static bool IsSpace(char c) {
-    return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+  // LF, CR and CR LF each end a line.
+  void CountLineEnd(char c) {
+    if (IsLineEnd(c) && !(c == '\n' && afterCr)) ++lines;
+    afterCr = c == '\r';
   }
 
   const uint64_t wanted;
-  LineCount lines;
+  int64_t lines = 1;  // the line being read
+  bool afterCr = false;
   uint64_t word = 0;
   bool inWord = false;
-  int64_t line = 0;
+  int64_t line = 0;  // the value's
   std::string kept;
 };
 
 // CSV: row `row` is the row-th line that is not blank, or the one after
-// it when the file has one more such line than rows, the first being a
-// header.
+// it when the first such line is a header (none of its fields a number).
 class CsvValueFinder {
 public:
   CsvValueFinder(std::size_t row, std::size_t field) : row(row), field(field) {}
 
-  bool Take(char c) {
-    switch (lines.Take(c)) {
-      case ByteKind::kLineEnd:
-        EndLine(lines.Line() - 1);
-        break;
-      case ByteKind::kOrdinary:
-        TakeOrdinary(c);
-        break;
-      case ByteKind::kNone:
-        break;
+  // Reads on through `piece`; false once the row's line has ended (or is
+  // too long to keep).
+  bool Take(std::string_view piece) {
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    while (p != end) {
+      if (afterCr && *p == '\n') ++p;  // the LF of a CR LF
+      afterCr = false;
+      const char* stop = LineEnd(p, end);
+      if (!TakeText(p, stop)) return false;
+      if (stop == end) return true;
+      afterCr = *stop == '\r';
+      if (EndLine()) return false;
+      p = stop + 1;
     }
     return true;
   }
 
-  int64_t LineHolding(std::size_t rowCount, float expected) {
-    if (!current.empty() || !blank) EndLine(lines.Line());
-    const std::size_t header = filled == rowCount + 1 ? 1 : 0;
-    if (filled != rowCount + header || !candidates[header].line) return 0;
-    return Holds(FieldOf(candidates[header].text), expected) ? candidates[header].line : 0;
+  int64_t LineHolding(float expected) {
+    if (tooLong) return 0;
+    if (!found && !blank) EndLine();
+    return found && Holds(FieldOf(current, field), expected) ? lines - 1 : 0;
   }
 
 private:
-  struct Candidate {
-    int64_t line = 0;
-    std::string text;
-  };
+  // Whether the line `filled` non-blank lines in is kept: the first, for
+  // telling a header, and the row's.
+  bool Keeping() const { return filled == 0 || filled == target; }
 
-  bool Keeping() const { return filled == row || filled == row + 1; }
-
-  void TakeOrdinary(char c) {
-    if (c != ' ' && c != '\t') blank = false;
-    if (Keeping() && current.size() < kMostKept) current += c;
+  bool TakeText(const char* first, const char* last) {
+    for (const char* p = first; blank && p != last; ++p) blank = *p == ' ' || *p == '\t';
+    tooLong = Keeping() && !Keep(current, first, last);
+    return !tooLong;
   }
 
-  void EndLine(int64_t ended) {
-    if (!blank) {
-      if (Keeping() && current.size() < kMostKept) {
-        candidates[filled - row] = {ended, std::move(current)};
-      }
-      ++filled;
+  // Ends the line being read; true when it is the row's.
+  bool EndLine() {
+    ++lines;
+    if (blank) {
+      current.clear();
+      return false;
     }
+    if (filled == 0) target = IsHeader(current) ? row + 1 : row;
+    found = filled == target;
+    if (found) return true;
+    ++filled;
     current.clear();
     blank = true;
+    return false;
   }
 
-  // Field `field` of a line, spaces and tabs around it left out.
-  std::string_view FieldOf(std::string_view text) const {
-    for (std::size_t skip = 0; skip < field; ++skip) {
+  // Field `index` of a line, spaces and tabs around it left out.
+  static std::string_view FieldOf(std::string_view text, std::size_t index) {
+    for (std::size_t skip = 0; skip < index; ++skip) {
       const std::size_t comma = text.find(',');
       if (comma == std::string_view::npos) return {};
       text.remove_prefix(comma + 1);
     }
     text = text.substr(0, text.find(','));
-    const auto blankAt = [](std::string_view t, std::size_t i) { return t[i] == ' ' || t[i] == '\t'; };
-    while (!text.empty() && blankAt(text, 0)) text.remove_prefix(1);
-    while (!text.empty() && blankAt(text, text.size() - 1)) text.remove_suffix(1);
-    return text;
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+  }
+
+  static bool IsHeader(std::string_view text) {
+    const std::size_t fields =
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) + 1;
+    for (std::size_t f = 0; f < fields; ++f) {
+      if (IsNumber(FieldOf(text, f))) return false;
+    }
+    return true;
   }
 
   const std::size_t row;
   const std::size_t field;
-  LineCount lines;
-  std::size_t filled = 0;  // lines that are not blank, ended so far
+  int64_t lines = 1;  // the line being read
+  bool afterCr = false;
+  std::size_t filled = 0;         // lines that are not blank, ended so far
+  std::size_t target = SIZE_MAX;  // the row's count of them, once the first is read
   bool blank = true;
+  bool found = false;
+  bool tooLong = false;
   std::string current;
-  Candidate candidates[2];
 };
 
 // A regular file opened for reading, closed with it; fd is -1 for any
@@ -182,10 +214,11 @@ public:
   RegularFile(const RegularFile&) = delete;
   RegularFile& operator=(const RegularFile&) = delete;
 
-  // Gives every byte to `take` until it returns false or the file ends,
-  // a byte-order mark at its start left out; false when reading fails.
+  // Gives the file to `take` a piece at a time until it returns false or
+  // the file ends, a byte-order mark at its start left out; false when
+  // reading fails.
   template <class Take>
-  bool ForEachByte(Take take) const {
+  bool ForEachPiece(Take take) const {
     std::vector<char> piece(kPieceBytes);
     for (bool first = true;; first = false) {
       const ssize_t got = ::read(fd, piece.data(), piece.size());
@@ -195,9 +228,7 @@ public:
       if (first && bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         bytes.remove_prefix(kByteOrderMark.size());
       }
-      for (const char c : bytes) {
-        if (!take(c)) return true;
-      }
+      if (!take(bytes)) return true;
     }
   }
 
@@ -221,16 +252,15 @@ int64_t LineOfValue(const std::string& path, const DataSet& data, std::size_t ro
   if (!file.IsOpen()) return 0;
   const std::size_t in = static_cast<std::size_t>(data.inputCount);
   const std::size_t perRow = in + static_cast<std::size_t>(data.outputCount);
-  const float expected =
-      field < in ? data.InputsOf(row)[field] : data.OutputsOf(row)[field - in];
+  const float expected = field < in ? data.InputsOf(row)[field] : data.OutputsOf(row)[field - in];
   if (DataFormatOf(path) == DataFormat::kFann) {
     FannValueFinder finder(3 + static_cast<uint64_t>(row) * perRow + field);
-    if (!file.ForEachByte([&finder](char c) { return finder.Take(c); })) return 0;
+    if (!file.ForEachPiece([&finder](std::string_view p) { return finder.Take(p); })) return 0;
     return finder.LineHolding(expected);
   }
   CsvValueFinder finder(row, field);
-  if (!file.ForEachByte([&finder](char c) { return finder.Take(c); })) return 0;
-  return finder.LineHolding(data.rowCount, expected);
+  if (!file.ForEachPiece([&finder](std::string_view p) { return finder.Take(p); })) return 0;
+  return finder.LineHolding(expected);
 }
 
 }  // namespace talvo::files

@@ -1,3 +1,5 @@
+#include "talvo/reachable_outputs.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "talvo/files.h"
-#include "talvo/reachable_outputs.h"
 #include "temp_dir.h"
 
 namespace {
@@ -14,8 +15,9 @@ namespace {
 using talvo::DataSet;
 using talvo::UnreachableOutputWarning;
 
-const std::string kTail = ", outside 0 to 1, where the network's outputs lie: training cannot "
-                          "bring the error to 0";
+const std::string kTail =
+    ", outside 0 to 1, where the network's outputs lie: training cannot "
+    "bring the error to 0";
 
 // A data file, its counts (CSV needs them; -1 takes a FANN file's), and the
 // warning after the file's path, "" for none. The lines were counted by hand
@@ -35,8 +37,8 @@ const WarningCase kCases[] = {
      ":3: warning: output 1 of row 1 is -1" + kTail},
     {"a reachable first row, every number on one line", "one.data", "2 1 1 0.5 0.5 0.25 1.5\n", -1,
      -1, ":1: warning: output 1 of row 2 is 1.5" + kTail},
-    {"CR LF and a blank line after the header", "crlf.data", "2 1 1\r\n\r\n0 0\r\n0.5\r\n2\r\n",
-     -1, -1, ":5: warning: output 1 of row 2 is 2" + kTail},
+    {"CR LF and a blank line after the header", "crlf.data", "2 1 1\r\n\r\n0 0\r\n0.5\r\n2\r\n", -1,
+     -1, ":5: warning: output 1 of row 2 is 2" + kTail},
     {"the second of two outputs", "two.data", "1 1 2\n0\n0.5 -0.25\n", -1, -1,
      ":3: warning: output 2 of row 1 is -0.25" + kTail},
     {"CSV with a header and blank lines", "rows.csv", "x,y\n\n0.5,0\n  \n0.25,-0.5\n", 1, 1,
@@ -67,6 +69,38 @@ TEST(UnreachableOutputWarning, NamesTheFileAndTheLineOfTheFirst) {
       EXPECT_EQ(warning.value_or("(none)"), path + c.warning);
     }
   }
+}
+
+// The file is read in pieces of 64 KiB: a CR LF and a value across the
+// first boundary (at byte 65536) still count as one line end and one value.
+TEST(UnreachableOutputWarning, ReadsAcrossThePiecesOfTheFile) {
+  constexpr std::size_t kPiece = 65536;
+  TempDir dir;
+  // CSV: a header padded so that the CR of row 9001's CR LF is byte 65535;
+  // each row "0,0.5\r\n" is 7 bytes, its CR at byte 5 of it.
+  const std::size_t header = kPiece - 1 - 5 - 7 * 9000;
+  std::string csv = std::string(header - 4, 'x') + ",y\r\n";
+  for (int row = 0; row < 12000; ++row) csv += "0,0.5\r\n";
+  ASSERT_EQ(csv.substr(kPiece - 1, 2), "\r\n");
+  csv += "0,2\r\n";
+  dir.Write("wide.csv", csv);
+  const std::string csvPath = dir.Path("wide.csv");
+  EXPECT_EQ(UnreachableOutputWarning(talvo::LoadData(csvPath, 1, 1), csvPath),
+            csvPath + ":12002: warning: output 1 of row 12001 is 2" + kTail);
+
+  // FANN: rows "0 0.5\n" of a line each, then spaces up to the last row's
+  // output, which begins 2 bytes before the boundary.
+  const int rows = 10000;
+  std::string fann = std::to_string(rows + 1) + " 1 1\n";
+  for (int row = 0; row < rows; ++row) fann += "0 0.5\n";
+  ASSERT_LT(fann.size(), kPiece - 4);
+  fann += std::string(kPiece - 4 - fann.size(), ' ') + "0 1.2500\n";
+  ASSERT_EQ(fann.substr(kPiece - 2, 3), "1.2");
+  dir.Write("wide.data", fann);
+  const std::string fannPath = dir.Path("wide.data");
+  EXPECT_EQ(UnreachableOutputWarning(talvo::LoadData(fannPath, -1, -1), fannPath),
+            fannPath + ":" + std::to_string(rows + 2) + ": warning: output 1 of row " +
+                std::to_string(rows + 1) + " is 1.25" + kTail);
 }
 
 DataSet OneOutputRows(std::vector<float> outputs) {

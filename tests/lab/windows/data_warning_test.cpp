@@ -22,8 +22,7 @@ TEST_F(DataWarning, TheStatusBarSaysItWhileTheDataIsOpen) {
   dir.Write("sym.data", kSymmetricXor);
   dir.Write("xor.data", "4 2 1\n0 0\n0\n0 1\n1\n1 0\n1\n1 1\n0\n");
   const std::string sym = dir.Path("sym.data");
-  const wxString warning =
-      wxString::FromUTF8(sym + ":3: warning: output 1 of row 1 is -1" + kTail);
+  const wxString warning = wxString::FromUTF8(sym + ":3: warning: output 1 of row 1 is -1" + kTail);
 
   ASSERT_TRUE(frame->OpenDataFile(sym));
   EXPECT_TRUE(answers.seen.empty()) << "a warning, not a message box";
