@@ -201,14 +201,19 @@ private:
   std::string current;
 };
 
+bool IsRegular(const struct stat& status) { return S_ISREG(status.st_mode); }
+
 // A regular file opened for reading, closed with it; fd is -1 for any
-// other file, and for one that cannot be opened.
+// other file, and for one that cannot be opened. Anything else is never
+// opened at all (a second open of a device may do what the first did), and
+// what was opened is checked again in case the path changed meanwhile.
 class RegularFile {
 public:
-  explicit RegularFile(const std::string& path)
-      : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)) {
+  explicit RegularFile(const std::string& path) {
     struct stat status {};
-    if (fd >= 0 && (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) Close();
+    if (::stat(path.c_str(), &status) != 0 || !IsRegular(status)) return;
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0 && (::fstat(fd, &status) != 0 || !IsRegular(status))) Close();
   }
   ~RegularFile() { Close(); }
   RegularFile(const RegularFile&) = delete;
@@ -240,7 +245,7 @@ private:
     fd = -1;
   }
 
-  int fd;
+  int fd = -1;
 };
 
 }  // namespace
