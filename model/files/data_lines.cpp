@@ -52,9 +52,9 @@ const char* LineEnd(const char* p, const char* end) {
   const auto size = static_cast<std::size_t>(end - p);
   const auto* feed = static_cast<const char*>(std::memchr(p, '\n', size));
   const char* stop = feed ? feed : end;
-  const auto* ret =
+  const auto* carriage =
       static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
-  return ret ? ret : stop;
+  return carriage ? carriage : stop;
 }
 
 // FANN's format: the value is word `3 + row * (inputs + outputs) + field`
