@@ -1,5 +1,7 @@
 #include "python/arrays.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -32,7 +34,49 @@ RowShape RowsOf(const FloatArray& array, const char* what) {
   return {static_cast<std::size_t>(array.shape(0)), static_cast<std::size_t>(array.shape(1))};
 }
 
+// 1 for a NaN or an infinity (every exponent bit set), else 0.
+uint32_t NonFinite(const float* value) {
+  constexpr uint32_t kExponent = 0x7f800000u;
+  uint32_t bits;
+  std::memcpy(&bits, value, sizeof bits);
+  return (bits & kExponent) == kExponent ? 1u : 0u;
+}
+
+// The index of the first value of `values` that is not finite, or `count`.
+// Looked for a block at a time, with no early exit inside a block, so that
+// the compiler vectorizes the look at arrays that hold none (some 10 GB a
+// second on the build machine: about a tenth of an evaluation of 2-3-1).
+std::size_t FirstNonFinite(const float* values, std::size_t count) {
+  constexpr std::size_t kBlock = 4096;
+  for (std::size_t start = 0; start < count; start += kBlock) {
+    const std::size_t end = std::min(count, start + kBlock);
+    uint32_t found = 0;
+    for (std::size_t i = start; i < end; ++i) found |= NonFinite(values + i);
+    if (found == 0) continue;
+    for (std::size_t i = start;; ++i) {
+      if (NonFinite(values + i) != 0) return i;
+    }
+  }
+  return count;
+}
+
+std::string FloatRepr(float value) {
+  if (std::isnan(value)) return "nan";
+  return value < 0 ? "-inf" : "inf";
+}
+
 }  // namespace
+
+void RequireFinite(const float* values, RowShape shape, int dimensions, const char* what) {
+  const std::size_t count = shape.rows * shape.columns;
+  const std::size_t i = FirstNonFinite(values, count);
+  if (i == count) return;
+  const std::string index = dimensions == 1 ? std::to_string(i)
+                                            : std::to_string(i / shape.columns) + ", " +
+                                                  std::to_string(i % shape.columns);
+  throw std::invalid_argument(std::string(what) + "[" + index + "] is not finite: " +
+                              FloatRepr(values[i]));
+}
 
 FloatArray Aligned(FloatArray array) {
   if (AlignedForFloat(array.data())) return array;

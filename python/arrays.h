@@ -32,6 +32,12 @@ struct RowShape {
 };
 RowShape RowShapeOf(const FloatArray& array, const char* what);
 
+// ValueError naming the first of `values` (row-major, `shape`) that is NaN
+// or infinite, as NumPy indexes the array `what` of `dimensions` (1 or 2)
+// that holds them: "inputs[2, 1] is not finite: nan". Data files hold no
+// such value, and no network trains or evaluates on one.
+void RequireFinite(const float* values, RowShape shape, int dimensions, const char* what);
+
 // `inputs` and `desired`, 2-D arrays of as many rows, as a data set;
 // ValueError naming them otherwise.
 DataSet DataSetOf(const FloatArray& inputs, const FloatArray& desired);

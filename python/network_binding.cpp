@@ -52,7 +52,9 @@ const char kEvaluateDoc[] =
     "A C-contiguous float32 array is read where it lies; anything else NumPy\n"
     "can cast to float32 is converted first. Rows run on all cores with the\n"
     "GIL released: do not change x meanwhile. ValueError for a row of the wrong\n"
-    "length or an array of another number of dimensions.";
+    "length, an array of another number of dimensions, or a NaN or an infinity\n"
+    "in x (naming it: 'x[2, 1] is not finite: nan'), which no data file holds\n"
+    "either.";
 
 // A size argument as the model's int32_t, Python's int being unbounded.
 int32_t SizeOf(int64_t value, const char* name) {
@@ -120,6 +122,7 @@ py::array_t<float> Evaluate(NetworkHandle& handle, const FloatArray& x) {
   float* out = result.mutable_data();
   {
     py::gil_scoped_release released;
+    RequireFinite(in, shape, static_cast<int>(inputs.ndim()), "x");
     EvaluateRows(net, in, shape.rows, out);
   }
   return result;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <exception>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "python/bindings.h"
 #include "python/errors.h"
 #include "python/network_handle.h"
+#include "talvo/reachable_outputs.h"
 #include "talvo/training.h"
 
 namespace talvo::python {
@@ -52,9 +54,12 @@ const char kTrainDoc[] =
     "(KeyboardInterrupt too) stops training after that epoch, keeping its\n"
     "weights, and propagates. A NaN or an infinity in an error, a delta or a\n"
     "weight raises NonFiniteError, the network keeping the weights of the last\n"
-    "finite epoch. ValueError for arrays that do not fit the network, an\n"
-    "unknown algorithm or an option out of range (the talvo program's\n"
-    "messages).";
+    "finite epoch. ValueError for arrays that do not fit the network, a NaN or\n"
+    "an infinity in them (as in a data file; 'inputs[2, 1] is not finite:\n"
+    "nan'), an unknown algorithm or an option out of range (the talvo\n"
+    "program's messages). A desired output below 0 or above 1, which the\n"
+    "network's outputs never reach, gets a UserWarning before training naming\n"
+    "the first ('desired[0, 0] is -1, ...').";
 
 const char kResultDoc[] =
     "What Network.train did: stop, why it stopped, in the talvo program's words\n"
@@ -142,6 +147,29 @@ private:
   std::chrono::steady_clock::time_point lastSignalCheck = std::chrono::steady_clock::now();
 };
 
+// DataSetOf, refusing a NaN or an infinity as the data files do.
+DataSet FiniteDataSetOf(const FloatArray& inputs, const FloatArray& desired) {
+  DataSet data = DataSetOf(inputs, desired);
+  const auto columns = [](int32_t count) { return static_cast<std::size_t>(count); };
+  RequireFinite(data.inputs.data(), {data.rowCount, columns(data.inputCount)}, 2, "inputs");
+  RequireFinite(data.outputs.data(), {data.rowCount, columns(data.outputCount)}, 2, "desired");
+  return data;
+}
+
+// A UserWarning, before training, of the first desired output the network
+// cannot reach ("desired[0, 0] is -1, outside 0 to 1, ..."); with warnings
+// turned into errors, that error, and no training. Rows that do not fit
+// the network are left to Train to refuse.
+void WarnOfUnreachableOutputs(const FeedForwardNet& net, const DataSet& data) {
+  if (data.inputCount != net.inputCount || data.outputCount != net.outputCount) return;
+  const std::optional<UnreachableOutput> first = FirstUnreachableOutput(data);
+  if (!first) return;
+  const std::string text = "desired[" + std::to_string(first->row) + ", " +
+                           std::to_string(first->output) + "] " +
+                           UnreachableOutputText(first->value);
+  if (PyErr_WarnEx(PyExc_UserWarning, text.c_str(), 1) != 0) throw py::error_already_set();
+}
+
 TrainingOptions OptionsOf(const std::string& algorithm, float rate, float momentum,
                           int64_t epochs, double targetError, double validation, int64_t patience,
                           bool shuffle, uint64_t seed, int32_t threads) {
@@ -166,9 +194,11 @@ TrainingSummary Train(NetworkHandle& handle, const FloatArray& inputs, const Flo
   if (!callback.is_none() && !PyCallable_Check(callback.ptr())) {
     throw py::type_error("callback must be callable or None");
   }
-  const DataSet data = DataSetOf(inputs, desired);
+  const DataSet data = FiniteDataSetOf(inputs, desired);
   TrainingOptions options = OptionsOf(algorithm, rate, momentum, epochs, targetError, validation,
                                       patience, shuffle, seed, threads);
+  RequireValidTrainingOptions(options);
+  WarnOfUnreachableOutputs(handle.Sizes(), data);
   EpochHook hook(std::move(callback));
   // The options may be copied; the hook, which holds Python objects, never is.
   options.onEpoch = [&hook](const EpochReport& report) { return hook(report); };

@@ -212,7 +212,7 @@ void CommandLine::AddTrain() {
       ->option_text("OUT");
   AddTrainingOptions(*c);
   c->add_flag("--quiet", train_.quiet,
-              "Show no progress and no summary (errors are still reported)");
+              "Show no progress, no warning and no summary (errors are still reported)");
   c->final_callback([this] { chosen_ = [this] { return TrainCommand(train_); }; });
 }
 

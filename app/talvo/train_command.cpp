@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/talvo/exit_status.h"
@@ -11,6 +12,7 @@
 #include "app/talvo/requests.h"
 #include "app/talvo/training_progress.h"
 #include "talvo/files.h"
+#include "talvo/reachable_outputs.h"
 #include "talvo/training.h"
 
 namespace talvo::cli {
@@ -40,6 +42,14 @@ void RequireWritableDirectory(const std::string& output) {
   }
 }
 
+// Desired outputs the network cannot reach train on, to an error that
+// never falls to 0: said before the training, which may be long.
+void WarnOfUnreachableOutputs(const DataSet& data, const std::string& path) {
+  if (const std::optional<std::string> warning = UnreachableOutputWarning(data, path)) {
+    WriteAll(STDERR_FILENO, "talvo: " + *warning + "\n");
+  }
+}
+
 int ReportNonFinite(const TrainingResult& result, const std::string& output) {
   std::string text = std::string("talvo: ") + StopReasonText(result.reason) + "\n";
   if (result.nonFinite) text += "talvo: " + NonFiniteOriginText(*result.nonFinite) + "\n";
@@ -55,6 +65,7 @@ int TrainCommand(const TrainRequest& request) {
   const DataSet data = LoadData(request.data, net.inputCount, net.outputCount);
   const std::string& output = request.output.empty() ? request.network : request.output;
   RequireWritableDirectory(output);
+  if (!request.quiet) WarnOfUnreachableOutputs(data, request.data);
 
   TrainingProgress progress(ProgressStyleFor(request.quiet, STDERR_FILENO),
                             request.options.maxEpochs, STDERR_FILENO);

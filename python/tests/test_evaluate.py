@@ -1,6 +1,8 @@
 """Network.evaluate: the C++ library's bits, array shapes and conversions, no
 copy of a float32 C-contiguous input, and the errors."""
 import json
+import math
+import warnings
 
 import numpy as np
 import pytest
@@ -134,3 +136,25 @@ def test_a_float32_c_contiguous_input_is_not_copied(tmp_path):
     # it for the shadow of what is read.
     assert measured["growth"]["fortran"] > size // 2, "the measure must see a copy"
     assert measured["growth"]["c"] < size // 2, "a float32 C-contiguous input was copied"
+
+
+# A NaN or an infinity in x is refused, as talvo run refuses it in a file,
+# naming it as NumPy indexes x.
+@pytest.mark.parametrize("x,message", [
+    ([0, math.nan], "x[1] is not finite: nan"),
+    ([[0, 1], [1, -math.inf]], "x[1, 1] is not finite: -inf"),
+    (np.array([[0, 0], [1e39, 0]]), "x[1, 0] is not finite: inf"),  # beyond float32: infinite
+])
+def test_inputs_that_are_not_finite_are_refused(x, message):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", RuntimeWarning)  # NumPy's own word on 1e39 as float32
+        with pytest.raises(ValueError) as error:
+            talvo.Network(2, 1, 1, 3).evaluate(x)
+    assert str(error.value) == message
+
+
+def test_talvo_run_refuses_them_too(tmp_path):
+    new_network(tmp_path / "net", 2, 1, 1, 3)
+    (tmp_path / "rows.csv").write_text("0,1\n1,nan\n")
+    _, err = run_talvo("run", tmp_path / "net", tmp_path / "rows.csv", status=2)
+    assert "is not finite" in err

@@ -3,6 +3,7 @@ their errors, the callback, and NonFiniteError."""
 import copy
 import math
 import re
+import warnings
 
 import numpy as np
 import pytest
@@ -306,3 +307,98 @@ def test_a_callback_that_cannot_be_called_is_refused_before_training():
         net.train(*xor_rows(), callback=5)
     assert str(error.value) == "callback must be callable or None"
     assert_same_bits(net.weights, before)
+
+
+# Rows holding a NaN or an infinity, which no data file holds, and the value
+# each message names, as NumPy indexes it.
+@pytest.mark.parametrize("inputs,desired,message", [
+    ([[0, math.nan]], [[0]], "inputs[0, 1] is not finite: nan"),
+    ([[0, 0], [0, 1]], [[0], [-math.inf]], "desired[1, 0] is not finite: -inf"),
+    ([[0, 0], [math.inf, 0], [0, math.nan]], [[0], [1], [0]], "inputs[1, 0] is not finite: inf"),
+    # The inputs come first, wherever the desired outputs' fault is.
+    ([[0, 0], [0, 0], [0, math.nan]], [[math.nan], [0], [0]], "inputs[2, 1] is not finite: nan"),
+])
+def test_rows_that_are_not_finite_are_refused_before_training(inputs, desired, message):
+    net = talvo.Network(2, 1, 1, 3)
+    before = net.weights
+    epochs = []
+    with pytest.raises(ValueError) as error:
+        net.train(inputs, desired, callback=lambda *report: epochs.append(report))
+    assert str(error.value) == message
+    assert epochs == []
+    assert_same_bits(net.weights, before)
+
+
+def test_a_non_finite_value_far_into_the_rows_is_found():
+    # Past the blocks of 4096 values the search looks at in one go.
+    inputs, desired = random_rows(3, 5000, 2, 1)
+    inputs[4321, 1] = np.nan
+    with pytest.raises(ValueError, match=re.escape("inputs[4321, 1] is not finite: nan")):
+        talvo.Network(2, 1, 1, 3).train(inputs, desired)
+
+
+UNREACHABLE_TAIL = (", outside 0 to 1, where the network's outputs lie: training cannot bring "
+                    "the error to 0")
+
+
+# Desired outputs no logistic reaches, and the first as the warning names it.
+@pytest.mark.parametrize("desired,first", [
+    ([[-1], [1], [1], [-1]], "desired[0, 0] is -1"),
+    ([[0], [1], [1], [1.5]], "desired[3, 0] is 1.5"),
+    ([[0], [1], [np.nextafter(np.float32(1), np.float32(2))], [-2]], "desired[2, 0] is 1.0000001"),
+])
+def test_unreachable_desired_outputs_warn_before_training(desired, first):
+    inputs, _ = xor_rows()
+    warned_by_epoch = []
+    with pytest.warns(UserWarning) as record:
+        net = talvo.Network(2, 1, 1, 3)
+        result = net.train(inputs, desired, epochs=3,
+                           callback=lambda *report: warned_by_epoch.append(len(record)))
+    assert [str(w.message) for w in record] == [first + UNREACHABLE_TAIL]
+    assert record[0].category is UserWarning
+    assert record[0].filename == __file__
+    assert warned_by_epoch == [1, 1, 1]
+    assert result.epochs == 3
+
+
+def test_the_first_unreachable_output_is_by_row_then_column():
+    inputs = np.zeros((2, 2), np.float32)
+    with pytest.warns(UserWarning, match=re.escape("desired[0, 1] is 2" + UNREACHABLE_TAIL)):
+        talvo.Network(2, 2, 1, 3).train(inputs, [[0, 2], [-1, 0]], epochs=1)
+
+
+def test_reachable_desired_outputs_train_without_a_warning():
+    inputs = np.zeros((4, 2), np.float32)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        talvo.Network(2, 1, 1, 3).train(inputs, [[0], [-0.0], [1], [0.5]], epochs=1)
+
+
+def test_the_warning_changes_nothing_the_training_does(tmp_path):
+    # FANN's own symmetric XOR, -1 and 1, trained by talvo train and here.
+    inputs = np.array([[-1, -1], [-1, 1], [1, -1], [1, 1]], np.float32)
+    desired = np.array([[-1], [1], [1], [-1]], np.float32)
+    with pytest.warns(UserWarning):
+        program, summary, net, result = train_both(tmp_path, ["--epochs", "30"], dict(epochs=30),
+                                                   inputs, desired)
+    assert_same_bits(net.weights, program.weights)
+    assert (result.stop, result.epochs, result.training_error) == summary[:3]
+
+
+def test_a_warning_made_an_error_stops_before_training():
+    inputs, _ = xor_rows()
+    net = talvo.Network(2, 1, 1, 3)
+    before = net.weights
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with pytest.raises(UserWarning, match=re.escape("desired[0, 0] is -1")):
+            net.train(inputs, [[-1], [1], [1], [-1]])
+    assert_same_bits(net.weights, before)
+
+
+def test_options_out_of_range_are_refused_before_the_warning():
+    inputs, _ = xor_rows()
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with pytest.raises(ValueError, match="the momentum must be finite"):
+            talvo.Network(2, 1, 1, 3).train(inputs, [[-1], [1], [1], [-1]], momentum=math.nan)

@@ -8,6 +8,7 @@
 
 #include "app/lab/core/lab_limits.h"
 #include "talvo/files.h"
+#include "talvo/reachable_outputs.h"
 
 namespace talvo::lab {
 namespace {
@@ -166,6 +167,7 @@ void LabDocument::UseBuiltin(const BuiltinChoice& choice) {
   FeedForwardNet net = NetworkFor(rows->inputCount, rows->outputCount);
   builtin = choice;
   dataPath.clear();
+  dataWarning.clear();
   Begin(std::move(net), std::move(rows));
 }
 
@@ -190,8 +192,10 @@ void LabDocument::OpenData(const std::string& path) {
       LoadData(path, csv ? shape.inputs : -1, csv ? shape.outputs : -1));
   RequireDataWithinLimits(*rows, path);
   FeedForwardNet net = NetworkFor(rows->inputCount, rows->outputCount);
+  std::string warning = UnreachableOutputWarning(*rows, path).value_or("");
   builtin.reset();
   dataPath = path;
+  dataWarning = std::move(warning);
   Begin(std::move(net), std::move(rows));
 }
 
@@ -200,8 +204,10 @@ void LabDocument::OpenNetworkAndData(const std::string& netPath, const std::stri
   RequireShapeWithinLimits(ShapeOf(net));
   auto rows = std::make_shared<const DataSet>(LoadData(rowsPath, net.inputCount, net.outputCount));
   RequireDataWithinLimits(*rows, rowsPath);
+  std::string warning = UnreachableOutputWarning(*rows, rowsPath).value_or("");
   builtin.reset();
   dataPath = rowsPath;
+  dataWarning = std::move(warning);
   networkPath = netPath;
   Begin(std::move(net), std::move(rows));
 }

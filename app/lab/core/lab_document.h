@@ -57,6 +57,10 @@ public:
   std::shared_ptr<const DataSet> SharedData() const { return data; }
   // The file the data came from, or empty for a built-in set.
   const std::string& DataPath() const { return dataPath; }
+  // The warning of a desired output that no network output reaches in
+  // the data file (UnreachableOutputWarning: "FILE:LINE: warning: ..."),
+  // or empty: the built-in sets have none.
+  const std::string& DataWarning() const { return dataWarning; }
   // The built-in set the data is, if it is one.
   const std::optional<BuiltinChoice>& Builtin() const { return builtin; }
   // "XOR, 4 rows" or the data file's name.
@@ -129,6 +133,7 @@ private:
 
   std::shared_ptr<const DataSet> data;
   std::string dataPath;
+  std::string dataWarning;
   std::optional<BuiltinChoice> builtin;
   FeedForwardNet start;  // the network at epoch 0 of the history
   TrainingOptions options;

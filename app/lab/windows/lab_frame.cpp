@@ -346,6 +346,9 @@ void LabFrame::ShowStatus(const WorkerStatus& status) {
                              static_cast<long long>(status.epochs));
     if (status.nonFinite) state += ": " + talvo::NonFiniteOriginText(*status.nonFinite);
   }
+  // Said for as long as the data is the document's; an ellipsized field
+  // shows all of it as its tooltip.
+  if (!d.DataWarning().empty()) state += "; " + wxString::FromUTF8(d.DataWarning());
   SetField(bar, state, 4);
 }
 

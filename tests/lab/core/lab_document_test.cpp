@@ -15,6 +15,7 @@
 #include "app/lab/core/lab_limits.h"
 #include "lab_core_support.h"
 #include "talvo/files.h"
+#include "talvo/reachable_outputs.h"
 #include "talvo/training.h"
 #include "temp_dir.h"
 
@@ -277,6 +278,45 @@ TEST(LabDocument, ChangesWhileTrainingStartPausedAtEpochZero) {
     EXPECT_EQ(d.History().LastEpoch(), 0) << "paused";
     EXPECT_EQ(d.Options().maxEpochs, talvo::lab::kMaxEpochLimit) << "options are kept";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// FANN's symmetric XOR: desired outputs -1 and 1, the first -1 on line 3.
+const char kSymmetricXor[] = "4 2 1\n-1 -1\n-1\n-1 1\n1\n1 -1\n1\n1 1\n-1\n";
+
+// The data's warning lasts as long as the data: opened with it, kept by a
+// new network, gone with other data.
+TEST(LabDocumentDataWarning, FollowsTheData) {
+  TempDir dir;
+  dir.Write("sym.data", kSymmetricXor);
+  dir.Write("xor.csv", "0,0,0\n0,1,1\n1,0,1\n1,1,0\n");
+  const std::string sym = dir.Path("sym.data");
+  const std::string expected = *talvo::UnreachableOutputWarning(talvo::LoadData(sym, 2, 1), sym);
+  ASSERT_EQ(expected.rfind(sym + ":3: warning: output 1 of row 1 is -1, ", 0), 0u) << expected;
+
+  LabDocument d;
+  EXPECT_EQ(d.DataWarning(), "");
+  d.OpenData(sym);
+  EXPECT_EQ(d.DataWarning(), expected);
+  d.Reset();
+  d.Reshape(2, 4);
+  EXPECT_EQ(d.DataWarning(), expected);
+  d.OpenData(dir.Path("xor.csv"));
+  EXPECT_EQ(d.DataWarning(), "");
+  d.OpenData(sym);
+  d.UseBuiltin(talvo::lab::BuiltinChoice{});
+  EXPECT_EQ(d.DataWarning(), "");
+
+  WriteNetwork(dir, "net", FeedForwardNet(2, 1, 1, 3));
+  d.OpenNetworkAndData(dir.Path("net"), sym);
+  EXPECT_EQ(d.DataWarning(), expected);
+  // Refused data leaves the warning of the data kept.
+  dir.Write("bad.data", "4 2 1\n-1\n");
+  EXPECT_THROW(d.OpenData(dir.Path("bad.data")), talvo::FileError);
+  EXPECT_EQ(d.DataWarning(), expected);
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// talvo train warns, before training, of desired outputs that the network's
+// outputs (logistics, 0 to 1) can never reach, naming the file and the line
+// of the first; --quiet keeps it quiet, and the warning changes nothing the
+// training does. The lines are counted by hand in the texts below.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "scratch_files.h"
+#include "talvo/feed_forward_net.h"
+#include "talvo/files.h"
+#include "talvo/training.h"
+#include "talvo_process.h"
+#include "test_data.h"
+
+namespace {
+
+const char kTail[] =
+    ", outside 0 to 1, where the network's outputs lie: training cannot bring the error to 0";
+
+// FANN's own xor.data: its outputs are -1 and 1, and the first -1 is on
+// line 3.
+const char kSymmetricXor[] = "4 2 1\n-1 -1\n-1\n-1 1\n1\n1 -1\n1\n1 1\n-1\n";
+
+struct WarningCase {
+  const char* name;
+  const char* file;
+  const char* text;
+  std::string warning;  // after "talvo: " and the data file's path; "" for none
+};
+
+const WarningCase kCases[] = {
+    {"FANN's symmetric xor", "xor.data", kSymmetricXor,
+     ":3: warning: output 1 of row 1 is -1" + std::string(kTail)},
+    {"CSV with a header, the third row above 1", "xor.csv", "a,b,a xor b\n0,0,0\n0,1,1\n1,0,1.5\n",
+     ":4: warning: output 1 of row 3 is 1.5" + std::string(kTail)},
+    {"outputs of 0 and 1 only", "xor.csv", "0,0,0\n0,1,1\n1,0,1\n1,1,0\n", ""},
+};
+
+class TrainWarnings : public testing::TestWithParam<WarningCase> {};
+
+void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(TrainWarnings, SaysSoOnTheFirstLineOfStandardError) {
+  const WarningCase& c = GetParam();
+  ScratchDir dir;
+  NewNetwork(dir / "net", 2, 1, 1, 3);
+  WriteFile(dir / c.file, c.text);
+  const TalvoOutcome outcome =
+      RunTalvo({"train", dir / "net", dir / c.file, "-o", dir / "out", "--epochs", "5"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::vector<std::string> lines = Lines(outcome.err);
+  ASSERT_FALSE(lines.empty());
+  if (c.warning.empty()) {
+    EXPECT_EQ(outcome.err.find("warning"), std::string::npos) << outcome.err;
+  } else {
+    EXPECT_EQ(lines.front(), "talvo: " + (dir / c.file) + c.warning);
+  }
+  EXPECT_NE(lines.back().find("training error"), std::string::npos) << outcome.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, TrainWarnings, testing::ValuesIn(kCases),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// --quiet: nothing on standard error, and the same network as without it,
+// the model's own Train on the same rows.
+TEST(TrainWarning, QuietSaysNothingAndTrainsTheSame) {
+  ScratchDir dir;
+  NewNetwork(dir / "net", 2, 1, 1, 3);
+  WriteFile(dir / "xor.data", kSymmetricXor);
+  FeedForwardNet expected = talvo::LoadNetwork(dir / "net");
+  talvo::TrainingOptions options;
+  options.maxEpochs = 20;
+  talvo::Train(expected, talvo::LoadData(dir / "xor.data", 2, 1), options);
+
+  const TalvoOutcome quiet = RunTalvo(
+      {"train", dir / "net", dir / "xor.data", "-o", dir / "quiet", "--epochs", "20", "--quiet"});
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+  const TalvoOutcome told =
+      RunTalvo({"train", dir / "net", dir / "xor.data", "-o", dir / "told", "--epochs", "20"});
+  ASSERT_EQ(told.status, 0) << told.err;
+  EXPECT_NE(told.err.find("warning"), std::string::npos) << told.err;
+  EXPECT_EQ(ReadFile(dir / "quiet"), talvo::NetworkText(expected));
+  EXPECT_EQ(ReadFile(dir / "told"), talvo::NetworkText(expected));
+}
+
+// A request refused before training gets its error alone, no warning
+// before it.
+TEST(TrainWarning, NoneBeforeAnError) {
+  ScratchDir dir;
+  NewNetwork(dir / "net", 2, 1, 1, 3);
+  WriteFile(dir / "xor.data", kSymmetricXor);
+  const std::string out = dir / "missing/out";
+  const TalvoOutcome outcome = RunTalvo({"train", dir / "net", dir / "xor.data", "-o", out});
+  EXPECT_EQ(outcome.status, 2);
+  ASSERT_EQ(Lines(outcome.err).size(), 1u) << outcome.err;
+  EXPECT_EQ(outcome.err.find("warning"), std::string::npos) << outcome.err;
+  EXPECT_FALSE(FileExists(out));
+}
+
+}  // namespace
