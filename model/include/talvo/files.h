@@ -35,6 +35,12 @@ private:
   int systemError_;
 };
 
+// Throws FileError naming `output`, before anything is read or written,
+// when `output` and `input` name one existing file (the same device and
+// inode, links followed): writing the one would destroy the other. Paths
+// that do not exist, or cannot be looked at, are different files.
+void RequireDifferentFiles(const std::string& output, const std::string& input);
+
 // ---- Network files ---------------------------------------------------------
 //
 // UTF-8 text: a first line naming the format and its version, the four
