@@ -413,6 +413,16 @@ ScopedSaveFault::~ScopedSaveFault() { SaveFault() = std::move(previous); }
 
 namespace talvo {
 
+void RequireSavable(const std::string& path) {
+  const files::SaveTarget target = files::FollowLinks(path);
+  if (target.existing) files::RequireReplaceable(path, target);
+  if (files::WrittenInPlace(target)) return;
+  const std::string directory = files::SplitPath(target.path).first;
+  if (::access(directory.c_str(), W_OK | X_OK) != 0) {
+    files::Fail(path, ("cannot write into the directory " + directory).c_str(), errno);
+  }
+}
+
 void RequireDifferentFiles(const std::string& output, const std::string& input) {
   if (files::SameFile(output, input)) {
     throw FileError(output, 0, "will not write over the input " + input + " (the same file)");

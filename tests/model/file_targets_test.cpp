@@ -206,6 +206,15 @@ TEST_P(SaveTarget, IsWrittenOrRefusedAndLeftAsItShouldBe) {
   if (c.needsRoot && ::geteuid() != 0) GTEST_SKIP() << "needs root";
   TempDir dir;
   c.make(dir);
+  // RequireSavable, which looks before any work, foresees the save's
+  // refusal, word for word.
+  try {
+    talvo::RequireSavable(dir.Path("out"));
+    EXPECT_EQ(c.error, 0) << "not foreseen";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.systemError(), c.error) << e.what();
+    EXPECT_EQ(std::string(e.what()), dir.Path("out") + ": " + c.reason);
+  }
   const FeedForwardNet net = SomeNetwork();
   try {
     talvo::SaveNetwork(net, dir.Path("out"));
@@ -267,6 +276,19 @@ TEST(FileSave, LinkedFileIsReplacedFromItsOwnDirectory) {
   ASSERT_EQ(besideFile.size(), 2u);
   EXPECT_EQ(LinkText(dir.Path("out")), "sub/real");
   EXPECT_EQ(dir.Read("sub/real"), talvo::NetworkText(net));
+}
+
+TEST(FileSave, RequireSavableRefusesADirectoryThatCannotBeWrittenInto) {
+  TempDir dir;
+  const std::string path = dir.Path("none/a.net");
+  try {
+    talvo::RequireSavable(path);
+    ADD_FAILURE() << "not refused";
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()), path + ": cannot write into the directory " +
+                                         dir.Path("none") + ": " + std::strerror(ENOENT));
+    EXPECT_EQ(e.systemError(), ENOENT);
+  }
 }
 
 TEST(FileSave, SameFileIsRefusedBeforeAnythingIsWritten) {

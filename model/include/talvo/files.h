@@ -35,6 +35,12 @@ private:
   int systemError_;
 };
 
+// Throws the FileError that a save to `path` would, as far as can be told
+// without writing: for a directory, a block device, a socket or a file this
+// process may not write, and for a directory it may not write into where a
+// new file is to be made. A save may still fail for other reasons.
+void RequireSavable(const std::string& path);
+
 // Throws FileError naming `output`, before anything is read or written,
 // when `output` and `input` name one existing file (the same device and
 // inode, links followed): writing the one would destroy the other. Paths
