@@ -136,6 +136,16 @@ SaveTarget FollowLinks(const std::string& path) {
   Fail(path, "cannot follow its symbolic links", ELOOP);
 }
 
+// What a save of `path` finds there. What is not a regular file is taken
+// as the kernel resolves the path, through links of /proc such as
+// /dev/stdout's, whose text names no path; a regular file, or none, as the
+// file at the end of the chain of links, which is to be replaced.
+SaveTarget FindTarget(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return {path, info};
+  return FollowLinks(path);
+}
+
 // Writes all of `bytes` to `fd`, retrying interrupted and partial writes.
 void WriteAllTo(const std::string& path, int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -387,7 +397,7 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 void ReplaceFile(const std::string& path, std::string_view bytes) {
-  const SaveTarget target = FollowLinks(path);
+  const SaveTarget target = FindTarget(path);
   if (target.existing) RequireReplaceable(path, target);
   if (WrittenInPlace(target)) {
     WriteInPlace(path, target, bytes);
@@ -414,7 +424,7 @@ ScopedSaveFault::~ScopedSaveFault() { SaveFault() = std::move(previous); }
 namespace talvo {
 
 void RequireSavable(const std::string& path) {
-  const files::SaveTarget target = files::FollowLinks(path);
+  const files::SaveTarget target = files::FindTarget(path);
   if (target.existing) files::RequireReplaceable(path, target);
   if (files::WrittenInPlace(target)) return;
   const std::string directory = files::SplitPath(target.path).first;

@@ -1,5 +1,5 @@
-// Where `talvo train`, `convert` and `new` write: "-" is standard output
-// and a path ending in "/-" a file called "-"; an output that is an
+// Where `talvo train`, `convert` and `new` write: "-" is standard output,
+// as is /dev/stdout, and a path ending in "/-" a file called "-"; an output that is an
 // input's file is refused before anything is read; a character device is
 // written to, a link's file replaced and the link kept, a directory
 // refused before any training; and, as an unprivileged user (setpriv), a
@@ -118,6 +118,14 @@ const OutputCase kCases[] = {
        EXPECT_EQ(o.out, ReadFile(w / "file.net"));
        w.ExpectInputsAsTheyWere();
        EXPECT_EQ(w.dir.Names(), (std::set<std::string>{"file.net", "xor.data", "xor.net"}));
+     }},
+    {"TrainToDevStdout", false, kNothing,
+     // The program's own standard output, a pipe to this test: a link of
+     // /proc whose text ("pipe:[N]") names no file.
+     [](const Workspace& w) { return TrainArgs(w, "/dev/stdout"); }, 0, kNoError,
+     [](const Workspace& w, const TalvoOutcome& o) {
+       ASSERT_EQ(RunTalvo(TrainArgs(w, w / "file.net")).status, 0);
+       EXPECT_EQ(o.out, ReadFile(w / "file.net"));
      }},
     {"TrainToAFileCalledDash", false, kNothing,
      [](const Workspace& w) { return TrainArgs(w, w / "-"); }, 0, kNoError,

@@ -1,13 +1,14 @@
 // Signals sent to the real program: Ctrl-C during `talvo train` finishes
 // the epoch under way, writes OUT and exits with status 130; a second
-// Ctrl-C, or SIGTERM, ends it at once with OUT as it was; and a SIGKILL
-// while `talvo new` writes a large file leaves no file at all. No timing is
+// Ctrl-C, or SIGTERM, ends it at once with OUT as it was; and SIGKILL,
+// SIGINT or SIGTERM while `talvo new` writes a large file leaves no file. No timing is
 // asserted: the program is signalled once its progress shows it training
 // (or its file open), and what is on disk afterwards is checked.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -160,13 +161,16 @@ bool HoldsFileIn(pid_t pid, const std::string& directory) {
   return false;
 }
 
-// A network of some 5 million weights, some 50 MB of text: killed while its
-// file is open, the program leaves nothing in the directory, not even a
-// name for the file while it was being written.
-TEST(Signals, KillDuringALargeNewLeavesNoFile) {
+class SignalsDuringNew : public testing::TestWithParam<int> {};
+
+// A network of some 5 million weights, some 50 MB of text: ended by the
+// signal while its file is open, the program leaves nothing in the
+// directory, not even a name for the file while it was being written.
+TEST_P(SignalsDuringNew, LeaveNoFile) {
+  const int signal = GetParam();
   constexpr int kAttempts = 5;
-  int killedWhileWriting = 0;
-  for (int attempt = 0; attempt < kAttempts && killedWhileWriting == 0; ++attempt) {
+  int endedWhileWriting = 0;
+  for (int attempt = 0; attempt < kAttempts && endedWhileWriting == 0; ++attempt) {
     ScratchDir work, logs;
     TalvoChild child({"new", "--inputs", "1000", "--outputs", "1000", "--hidden-layers", "4",
                       "--width", "1000", "-o", work / "big.net"},
@@ -179,14 +183,20 @@ TEST(Signals, KillDuringALargeNewLeavesNoFile) {
           return true;
         },
         kGenerous);
-    child.Signal(SIGKILL);
+    child.Signal(signal);
     const TalvoChild::End end = child.Wait();
     if (!open || !end.signaled) continue;  // it finished first: try again
-    ++killedWhileWriting;
+    ++endedWhileWriting;
+    EXPECT_EQ(end.code, signal);
     EXPECT_EQ(namesWhileOpen, std::set<std::string>{});
     EXPECT_EQ(work.Names(), std::set<std::string>{});
   }
-  EXPECT_EQ(killedWhileWriting, 1) << "never caught writing in " << kAttempts << " attempts";
+  EXPECT_EQ(endedWhileWriting, 1) << "never caught writing in " << kAttempts << " attempts";
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalsDuringNew, testing::Values(SIGKILL, SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
 
 }  // namespace
