@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -126,9 +127,13 @@ SaveTarget FollowLinks(const std::string& path) {
       target.existing = info;
       return target;
     }
-    std::string next(static_cast<size_t>(info.st_size) + 1, '\0');
+    // Not st_size, which /proc's links do not give and which may change.
+    std::string next(PATH_MAX, '\0');
     const ssize_t length = ::readlink(target.path.c_str(), next.data(), next.size());
     if (length < 0) Fail(path, "cannot read the symbolic link", errno);
+    if (static_cast<size_t>(length) == next.size()) {
+      Fail(path, "cannot read the symbolic link", ENAMETOOLONG);
+    }
     next.resize(static_cast<size_t>(length));
     const std::string directory = SplitPath(target.path).first;
     target.path = next.empty() || next[0] == '/' ? next : directory + "/" + next;
@@ -283,7 +288,8 @@ int NewFile::CreateNamed(mode_t mode) {
 // root may give a file away; an owner may give it any group it is in),
 // then its permission bits, which a change of owner may have cleared.
 void NewFile::TakeOwnerAndMode(const struct stat& old) {
-  if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0 && errno == EPERM) {
+  if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
+    if (errno != EPERM) Fail(path, "cannot give the new file the old one's owner", errno);
     if (::fchown(fd.get(), static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM) {
       Fail(path, "cannot give the new file the old one's group", errno);
     }

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "../machine_needs.h"
 #include "model/files/file_io.h"
 #include "talvo/files.h"
 #include "temp_dir.h"
@@ -66,7 +67,7 @@ void MakeSocket(const std::string& path) {
 
 struct TargetCase {
   const char* title;
-  bool needsRoot;
+  Needs needs;
   // Makes what is at "out" (and whatever it needs beside it).
   std::function<void(const TempDir&)> make;
   // The errno of a refusal and the start of its message; 0 when saved.
@@ -79,13 +80,13 @@ struct TargetCase {
 void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.title; }
 
 const TargetCase kTargetCases[] = {
-    {"NoFileYet", false, [](const TempDir&) {}, 0, "",
+    {"NoFileYet", Needs::kNothing, [](const TempDir&) {}, 0, "",
      [](const TempDir& d, const std::string& text) {
        EXPECT_TRUE(S_ISREG(Lstat(d.Path("out")).st_mode));
        EXPECT_EQ(d.Read("out"), text);
        EXPECT_EQ(d.Names(), std::vector<std::string>{"out"});
      }},
-    {"CharacterDevice", true,
+    {"CharacterDevice", Needs::kDevices,
      // The numbers of /dev/null: writes go nowhere and succeed.
      [](const TempDir& d) { MakeNode(d.Path("out"), S_IFCHR, makedev(1, 3)); }, 0, "",
      [](const TempDir& d, const std::string&) {
@@ -94,7 +95,7 @@ const TargetCase kTargetCases[] = {
        EXPECT_EQ(info.st_rdev, makedev(1, 3));
        EXPECT_EQ(d.Names(), std::vector<std::string>{"out"});
      }},
-    {"SymbolicLink", false,
+    {"SymbolicLink", Needs::kNothing,
      [](const TempDir& d) {
        d.Write("real", kOldText);
        ASSERT_EQ(::chmod(d.Path("real").c_str(), 0640), 0);
@@ -107,7 +108,7 @@ const TargetCase kTargetCases[] = {
        EXPECT_EQ(Lstat(d.Path("real")).st_mode & 07777, 0640u);
        EXPECT_EQ(d.Names(), (std::vector<std::string>{"out", "real"}));
      }},
-    {"ChainOfRelativeLinks", false,
+    {"ChainOfRelativeLinks", Needs::kNothing,
      // out -> sub/mid, and sub/mid -> real, read from sub.
      [](const TempDir& d) {
        ASSERT_EQ(::mkdir(d.Path("sub").c_str(), 0755), 0);
@@ -122,13 +123,13 @@ const TargetCase kTargetCases[] = {
        EXPECT_EQ(d.Read("sub/real"), text);
        EXPECT_EQ(d.Names(), (std::vector<std::string>{"out", "sub"}));
      }},
-    {"DanglingLink", false,
+    {"DanglingLink", Needs::kNothing,
      [](const TempDir& d) { ASSERT_EQ(::symlink("made", d.Path("out").c_str()), 0); }, 0, "",
      [](const TempDir& d, const std::string& text) {
        EXPECT_EQ(LinkText(d.Path("out")), "made");
        EXPECT_EQ(d.Read("made"), text);
      }},
-    {"HardLink", false,
+    {"HardLink", Needs::kNothing,
      // Only the name saved to gets the new file; the other keeps the old.
      [](const TempDir& d) {
        d.Write("out", kOldText);
@@ -140,7 +141,7 @@ const TargetCase kTargetCases[] = {
        EXPECT_EQ(d.Read("other"), kOldText);
        EXPECT_EQ(Lstat(d.Path("other")).st_nlink, 1u);
      }},
-    {"ReadOnlyFileAsRoot", true,
+    {"ReadOnlyFileAsRoot", Needs::kRoot,
      // Root may write any file, as cp does.
      [](const TempDir& d) {
        d.Write("out", kOldText);
@@ -151,7 +152,7 @@ const TargetCase kTargetCases[] = {
        EXPECT_EQ(d.Read("out"), text);
        EXPECT_EQ(Lstat(d.Path("out")).st_mode & 07777, 0444u);
      }},
-    {"OtherUsersFileAsRoot", true,
+    {"OtherUsersFileAsRoot", Needs::kRoot,
      [](const TempDir& d) {
        d.Write("out", kOldText);
        ASSERT_EQ(::chown(d.Path("out").c_str(), kNobody, kNobody), 0);
@@ -165,7 +166,7 @@ const TargetCase kTargetCases[] = {
        EXPECT_EQ(info.st_gid, kNobody);
        EXPECT_EQ(info.st_mode & 07777, 0604u);
      }},
-    {"Directory", false,
+    {"Directory", Needs::kNothing,
      [](const TempDir& d) {
        ASSERT_EQ(::mkdir(d.Path("out").c_str(), 0755), 0);
        d.Write("out/inside", kOldText);
@@ -175,7 +176,7 @@ const TargetCase kTargetCases[] = {
        EXPECT_TRUE(S_ISDIR(Lstat(d.Path("out")).st_mode));
        EXPECT_EQ(d.Read("out/inside"), kOldText);
      }},
-    {"BlockDevice", true,
+    {"BlockDevice", Needs::kRoot,
      // The numbers of /dev/loop0; the node is never opened.
      [](const TempDir& d) { MakeNode(d.Path("out"), S_IFBLK, makedev(7, 0)); }, ENOTSUP,
      "cannot replace it: it is a block device, not a file, a character device or a FIFO",
@@ -184,13 +185,13 @@ const TargetCase kTargetCases[] = {
        EXPECT_TRUE(S_ISBLK(info.st_mode));
        EXPECT_EQ(info.st_rdev, makedev(7, 0));
      }},
-    {"Socket", false, [](const TempDir& d) { MakeSocket(d.Path("out")); }, ENOTSUP,
+    {"Socket", Needs::kNothing, [](const TempDir& d) { MakeSocket(d.Path("out")); }, ENOTSUP,
      "cannot replace it: it is a socket, not a file, a character device or a FIFO",
      [](const TempDir& d, const std::string&) {
        EXPECT_TRUE(S_ISSOCK(Lstat(d.Path("out")).st_mode));
        EXPECT_EQ(d.Names(), std::vector<std::string>{"out"});
      }},
-    {"LinkToItself", false,
+    {"LinkToItself", Needs::kNothing,
      [](const TempDir& d) { ASSERT_EQ(::symlink("out", d.Path("out").c_str()), 0); }, ELOOP,
      "cannot follow its symbolic links: Too many levels of symbolic links",
      [](const TempDir& d, const std::string&) {
@@ -203,8 +204,9 @@ class SaveTarget : public testing::TestWithParam<TargetCase> {};
 
 TEST_P(SaveTarget, IsWrittenOrRefusedAndLeftAsItShouldBe) {
   const TargetCase& c = GetParam();
-  if (c.needsRoot && ::geteuid() != 0) GTEST_SKIP() << "needs root";
   TempDir dir;
+  const std::string unmet = Unmet(c.needs, dir.Path(""));
+  if (!unmet.empty()) GTEST_SKIP() << unmet;
   c.make(dir);
   // RequireSavable, which looks before any work, foresees the save's
   // refusal, word for word.

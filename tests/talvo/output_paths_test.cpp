@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../machine_needs.h"
 #include "scratch_files.h"
 #include "talvo/files.h"
 #include "talvo_child.h"
@@ -57,7 +58,7 @@ struct stat Lstat(const std::string& path) {
 
 struct OutputCase {
   const char* title;
-  bool needsRoot;
+  Needs needs;
   std::function<void(const Workspace&)> make;  // what else is there at the start
   std::function<std::vector<std::string>(const Workspace&)> args;
   int status;
@@ -72,7 +73,7 @@ const auto kNothing = [](const Workspace&) {};
 const auto kNoError = [](const Workspace&) { return std::string(); };
 
 const OutputCase kCases[] = {
-    {"TrainOverItsData", false, kNothing,
+    {"TrainOverItsData", Needs::kNothing, kNothing,
      [](const Workspace& w) { return TrainArgs(w, w / "xor.data"); }, 2,
      [](const Workspace& w) { return Refusal(w, "xor.data", "xor.data"); },
      [](const Workspace& w, const TalvoOutcome& o) {
@@ -80,7 +81,7 @@ const OutputCase kCases[] = {
        EXPECT_EQ(o.out, "");
        EXPECT_EQ(w.dir.Names(), (std::set<std::string>{"xor.data", "xor.net"}));
      }},
-    {"TrainOverALinkToItsData", false,
+    {"TrainOverALinkToItsData", Needs::kNothing,
      [](const Workspace& w) { ASSERT_EQ(::symlink("xor.data", (w / "link").c_str()), 0); },
      [](const Workspace& w) { return TrainArgs(w, w / "link"); }, 2,
      [](const Workspace& w) { return Refusal(w, "link", "xor.data"); },
@@ -88,20 +89,20 @@ const OutputCase kCases[] = {
        w.ExpectInputsAsTheyWere();
        EXPECT_TRUE(S_ISLNK(Lstat(w / "link").st_mode));
      }},
-    {"TrainANetThatIsItsData", false, kNothing,
+    {"TrainANetThatIsItsData", Needs::kNothing, kNothing,
      // OUT is NET, which is DATA's file.
      [](const Workspace& w) {
        return std::vector<std::string>{"train", w / "xor.data", w / "xor.data", "--quiet"};
      },
      2, [](const Workspace& w) { return Refusal(w, "xor.data", "xor.data"); },
      [](const Workspace& w, const TalvoOutcome&) { w.ExpectInputsAsTheyWere(); }},
-    {"ConvertOverItsInput", false, kNothing,
+    {"ConvertOverItsInput", Needs::kNothing, kNothing,
      [](const Workspace& w) {
        return std::vector<std::string>{"convert", w / "xor.net", w / "xor.net"};
      },
      2, [](const Workspace& w) { return Refusal(w, "xor.net", "xor.net"); },
      [](const Workspace& w, const TalvoOutcome&) { w.ExpectInputsAsTheyWere(); }},
-    {"ConvertOverAHardLinkOfItsInput", false,
+    {"ConvertOverAHardLinkOfItsInput", Needs::kNothing,
      [](const Workspace& w) { ASSERT_EQ(::link((w / "xor.net").c_str(), (w / "same").c_str()), 0); },
      [](const Workspace& w) {
        return std::vector<std::string>{"convert", w / "xor.net", w / "same"};
@@ -111,7 +112,7 @@ const OutputCase kCases[] = {
        w.ExpectInputsAsTheyWere();
        EXPECT_EQ(Lstat(w / "xor.net").st_nlink, 2u);
      }},
-    {"TrainToStandardOutput", false, kNothing,
+    {"TrainToStandardOutput", Needs::kNothing, kNothing,
      [](const Workspace& w) { return TrainArgs(w, "-"); }, 0, kNoError,
      [](const Workspace& w, const TalvoOutcome& o) {
        ASSERT_EQ(RunTalvo(TrainArgs(w, w / "file.net")).status, 0);
@@ -119,7 +120,7 @@ const OutputCase kCases[] = {
        w.ExpectInputsAsTheyWere();
        EXPECT_EQ(w.dir.Names(), (std::set<std::string>{"file.net", "xor.data", "xor.net"}));
      }},
-    {"TrainToDevStdout", false, kNothing,
+    {"TrainToDevStdout", Needs::kNothing, kNothing,
      // The program's own standard output, a pipe to this test: a link of
      // /proc whose text ("pipe:[N]") names no file.
      [](const Workspace& w) { return TrainArgs(w, "/dev/stdout"); }, 0, kNoError,
@@ -127,13 +128,13 @@ const OutputCase kCases[] = {
        ASSERT_EQ(RunTalvo(TrainArgs(w, w / "file.net")).status, 0);
        EXPECT_EQ(o.out, ReadFile(w / "file.net"));
      }},
-    {"TrainToAFileCalledDash", false, kNothing,
+    {"TrainToAFileCalledDash", Needs::kNothing, kNothing,
      [](const Workspace& w) { return TrainArgs(w, w / "-"); }, 0, kNoError,
      [](const Workspace& w, const TalvoOutcome& o) {
        EXPECT_EQ(o.out, "");
        EXPECT_EQ(talvo::LoadNetwork(w / "-").inputCount, 2);
      }},
-    {"ConvertToStandardOutput", false, kNothing,
+    {"ConvertToStandardOutput", Needs::kNothing, kNothing,
      [](const Workspace& w) { return std::vector<std::string>{"convert", w / "xor.net", "-"}; },
      0, kNoError,
      [](const Workspace& w, const TalvoOutcome& o) {
@@ -141,7 +142,7 @@ const OutputCase kCases[] = {
        EXPECT_EQ(o.out, ReadFile(w / "fann.net"));
        EXPECT_EQ(o.out.rfind("FANN_FLO_2.1\n", 0), 0u);
      }},
-    {"TrainToACharacterDevice", true,
+    {"TrainToACharacterDevice", Needs::kDevices,
      // The numbers of /dev/null, made here.
      [](const Workspace& w) {
        ASSERT_EQ(::mknod((w / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
@@ -153,14 +154,14 @@ const OutputCase kCases[] = {
        EXPECT_EQ(info.st_rdev, makedev(1, 3));
        EXPECT_EQ(w.dir.Names(), (std::set<std::string>{"null", "xor.data", "xor.net"}));
      }},
-    {"TrainThroughALink", false,
+    {"TrainThroughALink", Needs::kNothing,
      [](const Workspace& w) { ASSERT_EQ(::symlink("real.net", (w / "out.net").c_str()), 0); },
      [](const Workspace& w) { return TrainArgs(w, w / "out.net"); }, 0, kNoError,
      [](const Workspace& w, const TalvoOutcome&) {
        EXPECT_TRUE(S_ISLNK(Lstat(w / "out.net").st_mode));
        EXPECT_EQ(talvo::LoadNetwork(w / "real.net").inputCount, 2);
      }},
-    {"TrainToADirectoryBeforeTraining", false,
+    {"TrainToADirectoryBeforeTraining", Needs::kNothing,
      [](const Workspace& w) { ASSERT_EQ(::mkdir((w / "out").c_str(), 0755), 0); },
      // Without --quiet: no progress shows, as no epoch runs.
      [](const Workspace& w) {
@@ -177,8 +178,9 @@ class OutputPaths : public testing::TestWithParam<OutputCase> {};
 
 TEST_P(OutputPaths, GiveTheirStatusMessageAndFiles) {
   const OutputCase& c = GetParam();
-  if (c.needsRoot && ::geteuid() != 0) GTEST_SKIP() << "needs root";
   Workspace w;
+  const std::string unmet = Unmet(c.needs, w.dir.path());
+  if (!unmet.empty()) GTEST_SKIP() << unmet;
   c.make(w);
   const TalvoOutcome outcome = RunTalvo(c.args(w));
   EXPECT_EQ(outcome.status, c.status) << outcome.err;
@@ -219,8 +221,8 @@ class OutputAsNobody : public testing::TestWithParam<UserCase> {};
 // keeping its owner and mode.
 TEST_P(OutputAsNobody, WritesOnlyWhatTheUserMayWrite) {
   const UserCase& c = GetParam();
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to change user";
   Workspace w;
+  if (!Unmet(Needs::kRoot, w.dir.path()).empty()) GTEST_SKIP() << "needs root to change user";
   ScratchDir logs;
   ASSERT_EQ(::chmod(w.dir.path().c_str(), 0777), 0);
   WriteFile(w / "out.net", "the old file\n");
