@@ -66,11 +66,15 @@ std::string NetworkText(const FeedForwardNet& net);
 // draws nothing.
 FeedForwardNet ParseNetwork(std::string_view text, const std::string& name);
 
-// Writes NetworkText(net) to `path` through a temporary file beside it,
-// renamed over `path` only once complete, so that an existing file is
-// never left half-written. Throws FileError (line 0) for every failure,
-// among them a network NetworkText refuses, removing the temporary file
-// and leaving `path` as it was.
+// Writes NetworkText(net) to `path` through a new file beside it, unnamed
+// until complete and then renamed over `path`, so that an existing file is
+// never left half-written and nothing is left behind whatever ends the
+// process. A symbolic link's file is replaced and the link kept; a
+// character device or a FIFO is written to directly; a directory, a block
+// device, a socket and a file this process may not write are refused
+// (model/files/README.md, "Saving"). Throws FileError (line 0) for every
+// failure, among them a network NetworkText refuses, leaving `path` as it
+// was.
 void SaveNetwork(const FeedForwardNet& net, const std::string& path);
 
 // ParseNetwork of the file at `path`.
