@@ -203,7 +203,8 @@ struct RemovedOnExit {
 // once complete. The file is unnamed (O_TMPFILE) until it is complete, so
 // that nothing is left whatever ends the process; where the file system
 // cannot make unnamed files, it is a named temporary one, removed again on
-// any failure.
+// any failure, with signals held back for as long as it has its name so
+// that none can end the process with it there (only SIGKILL can).
 class NewFile {
 public:
   NewFile(const std::string& path, const SaveTarget& target);
@@ -225,6 +226,7 @@ private:
   const std::string& path;
   std::string name;  // the target's name in its directory
   Descriptor directory;
+  std::optional<SignalsHeld> namedHeld;  // while a named temporary file is there
   RemovedOnExit temp;  // the file's name once it has one, until renamed
   bool unnamed = false;
   Descriptor fd;
@@ -250,7 +252,9 @@ NewFile::NewFile(const std::string& path, const SaveTarget& target)
 int NewFile::Create(mode_t mode) {
   const int made = CreateUnnamed(mode);
   unnamed = made >= 0;
-  return unnamed ? made : CreateNamed(mode);
+  if (unnamed) return made;
+  namedHeld.emplace();
+  return CreateNamed(mode);
 }
 
 // The unnamed file, or -1 when the file system cannot make one.

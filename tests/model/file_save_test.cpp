@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -174,36 +175,54 @@ INSTANTIATE_TEST_SUITE_P(FileSave, SaveInterrupted, testing::ValuesIn(kStepFault
                            return std::string(info.param.title);
                          });
 
+// Whether the calling thread holds SIGINT back.
+bool InterruptsHeld() {
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+  return sigismember(&mask, SIGINT) == 1;
+}
+
 // The steps a save takes, each once however many writes it makes, with an
-// unnamed temporary file and with a named one; and, while the file is
-// written, whether a name for it is to be seen in the directory.
+// unnamed temporary file and with a named one, and whether signals are
+// held back at each (from the moment a name for the new file exists until
+// it is renamed over the old); and, while the file is written, whether a
+// name for it is to be seen in the directory.
 TEST(FileSave, StepsOfUnnamedAndNamedTemporaryFiles) {
   struct Mode {
     bool named;
     std::vector<SaveStep> steps;
+    std::vector<bool> held;
   };
   const Mode modes[] = {
       {false,
        {SaveStep::kCreateUnnamed, SaveStep::kWrite, SaveStep::kSync, SaveStep::kLink,
-        SaveStep::kClose, SaveStep::kRename}},
+        SaveStep::kClose, SaveStep::kRename},
+       {false, false, false, true, true, true}},
       {true,
        {SaveStep::kCreateUnnamed, SaveStep::kCreate, SaveStep::kWrite, SaveStep::kSync,
-        SaveStep::kClose, SaveStep::kRename}},
+        SaveStep::kClose, SaveStep::kRename},
+       {false, true, true, true, true, true}},
   };
   for (const Mode& mode : modes) {
     SCOPED_TRACE(mode.named ? "named" : "unnamed");
     TempDir dir;
     dir.Write("a.net", kOldText);
     std::vector<SaveStep> steps;
+    std::vector<bool> held;
     std::vector<std::string> namesWhileWriting;
     ScopedSaveFault hook([&](SaveStep step) {
-      if (steps.empty() || steps.back() != step) steps.push_back(step);
+      if (steps.empty() || steps.back() != step) {
+        steps.push_back(step);
+        held.push_back(InterruptsHeld());
+      }
       if (step == SaveStep::kWrite) namesWhileWriting = dir.Names();
       return mode.named ? NoUnnamedFiles(step) : 0;
     });
     const FeedForwardNet net = SomeNetwork();
     talvo::SaveNetwork(net, dir.Path("a.net"));
     EXPECT_EQ(steps, mode.steps);
+    EXPECT_EQ(held, mode.held);
+    EXPECT_FALSE(InterruptsHeld()) << "the mask was not restored";
     EXPECT_EQ(dir.Read("a.net"), talvo::NetworkText(net));
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.net"});
     ASSERT_EQ(namesWhileWriting.size(), mode.named ? 2u : 1u);
@@ -214,6 +233,17 @@ TEST(FileSave, StepsOfUnnamedAndNamedTemporaryFiles) {
       EXPECT_EQ(temp.size(), std::string(".a.net.").size() + 12 + std::string(".tmp").size());
     }
   }
+}
+
+// A failed save gives the mask back as it was too.
+TEST(FileSave, FailedNamedSaveRestoresTheSignalMask) {
+  TempDir dir;
+  ScopedSaveFault hook([](SaveStep step) {
+    return step == SaveStep::kWrite ? ENOSPC : NoUnnamedFiles(step);
+  });
+  EXPECT_THROW(talvo::SaveNetwork(SomeNetwork(), dir.Path("a.net")), FileError);
+  EXPECT_FALSE(InterruptsHeld());
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{});
 }
 
 TEST(FileSave, RealWriteFailureLeavesOldFile) {
