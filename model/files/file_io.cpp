@@ -418,10 +418,10 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
   file.Commit();
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
+bool SameRegularFile(const std::string& a, const std::string& b) {
   struct stat first, second;
   return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+         S_ISREG(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 ScopedSaveFault::ScopedSaveFault(std::function<int(SaveStep)> fault)
@@ -444,7 +444,7 @@ void RequireSavable(const std::string& path) {
 }
 
 void RequireDifferentFiles(const std::string& output, const std::string& input) {
-  if (files::SameFile(output, input)) {
+  if (files::SameRegularFile(output, input)) {
     throw FileError(output, 0, "will not write over the input " + input + " (the same file)");
   }
 }

@@ -28,8 +28,8 @@ std::string ReadWholeFile(const std::string& path);
 // is thrown.
 void ReplaceFile(const std::string& path, std::string_view bytes);
 
-// Whether `a` and `b`, links followed, name one existing file.
-bool SameFile(const std::string& a, const std::string& b);
+// Whether `a` and `b`, links followed, name one existing regular file.
+bool SameRegularFile(const std::string& a, const std::string& b);
 
 // The steps of ReplaceFile that can fail, in the order they run. A
 // replacement makes its file with kCreateUnnamed or, when that fails with

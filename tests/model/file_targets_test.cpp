@@ -310,6 +310,9 @@ TEST(FileSave, SameFileIsRefusedBeforeAnythingIsWritten) {
   }
   dir.Write("copy.data", kOldText);
   EXPECT_NO_THROW(talvo::RequireDifferentFiles(dir.Path("copy.data"), dir.Path("rows.data")));
+  // Writing into a FIFO destroys nothing read from it.
+  ASSERT_EQ(::mkfifo(dir.Path("pipe").c_str(), 0600), 0);
+  EXPECT_NO_THROW(talvo::RequireDifferentFiles(dir.Path("pipe"), dir.Path("pipe")));
   EXPECT_NO_THROW(talvo::RequireDifferentFiles(dir.Path("absent"), dir.Path("rows.data")));
   EXPECT_EQ(dir.Read("rows.data"), kOldText);
 }

@@ -42,9 +42,10 @@ private:
 void RequireSavable(const std::string& path);
 
 // Throws FileError naming `output`, before anything is read or written,
-// when `output` and `input` name one existing file (the same device and
-// inode, links followed): writing the one would destroy the other. Paths
-// that do not exist, or cannot be looked at, are different files.
+// when `output` and `input` name one existing regular file (the same
+// device and inode, links followed): writing the one would destroy the
+// other. A terminal, a FIFO or another device may be both. Paths that do
+// not exist, or cannot be looked at, are different files.
 void RequireDifferentFiles(const std::string& output, const std::string& input);
 
 // ---- Network files ---------------------------------------------------------
