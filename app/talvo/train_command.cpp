@@ -16,12 +16,15 @@
 namespace talvo::cli {
 namespace {
 
-// How training ended, after how many epochs, and the errors of the
-// network it leaves.
-std::string SummaryText(const std::string& ending, const TrainingResult& result) {
-  std::string text = ending + " after " + std::to_string(result.epochs) + " epoch" +
-                     (result.epochs == 1 ? "" : "s") + "\ntraining error " +
-                     ShortestText(result.trainingError);
+// How training ended and after how many epochs.
+std::string EndingLine(const std::string& ending, const TrainingResult& result) {
+  return ending + " after " + std::to_string(result.epochs) + " epoch" +
+         (result.epochs == 1 ? "" : "s") + "\n";
+}
+
+// The errors of the network training leaves.
+std::string ErrorsLine(const TrainingResult& result) {
+  std::string text = "training error " + ShortestText(result.trainingError);
   if (!std::isnan(result.validationError)) {
     text += ", validation error " + ShortestText(result.validationError);
   }
@@ -36,16 +39,15 @@ int ReportNonFinite(const TrainingResult& result, const std::string& output) {
   return kExitNonFinite;
 }
 
-// After OUT is written: why training stopped, unless quiet; "interrupted"
-// and its exit status however quiet.
+// After OUT is written: why training stopped and the errors, unless quiet;
+// "interrupted" and its exit status however quiet.
 int ReportEnd(const TrainingResult& result, bool quiet) {
-  if (Interruption::Requested()) {
-    const std::string summary = SummaryText("interrupted", result);
-    WriteAll(STDERR_FILENO, quiet ? summary.substr(0, summary.find('\n') + 1) : summary);
-    return kExitInterrupted;
+  const bool interrupted = Interruption::Requested();
+  if (interrupted || !quiet) {
+    const std::string ending = interrupted ? "interrupted" : StopReasonText(result.reason);
+    WriteAll(STDERR_FILENO, EndingLine(ending, result) + (quiet ? "" : ErrorsLine(result)));
   }
-  if (!quiet) WriteAll(STDERR_FILENO, SummaryText(StopReasonText(result.reason), result));
-  return kExitSuccess;
+  return interrupted ? kExitInterrupted : kExitSuccess;
 }
 
 }  // namespace
