@@ -389,7 +389,8 @@ void RequireReplaceable(const std::string& path, const SaveTarget& target) {
 }
 
 bool WrittenInPlace(const SaveTarget& target) {
-  return target.existing && (S_ISCHR(target.existing->st_mode) || S_ISFIFO(target.existing->st_mode));
+  if (!target.existing) return false;
+  return S_ISCHR(target.existing->st_mode) || S_ISFIFO(target.existing->st_mode);
 }
 
 }  // namespace

@@ -103,7 +103,9 @@ const OutputCase kCases[] = {
      2, [](const Workspace& w) { return Refusal(w, "xor.net", "xor.net"); },
      [](const Workspace& w, const TalvoOutcome&) { w.ExpectInputsAsTheyWere(); }},
     {"ConvertOverAHardLinkOfItsInput", Needs::kNothing,
-     [](const Workspace& w) { ASSERT_EQ(::link((w / "xor.net").c_str(), (w / "same").c_str()), 0); },
+     [](const Workspace& w) {
+       ASSERT_EQ(::link((w / "xor.net").c_str(), (w / "same").c_str()), 0);
+     },
      [](const Workspace& w) {
        return std::vector<std::string>{"convert", w / "xor.net", w / "same"};
      },
@@ -167,7 +169,10 @@ const OutputCase kCases[] = {
      [](const Workspace& w) {
        return std::vector<std::string>{"train", w / "xor.net", w / "xor.data", "-o", w / "out"};
      },
-     2, [](const Workspace& w) { return "talvo: " + w / "out" + ": cannot replace it: Is a directory\n"; },
+     2,
+     [](const Workspace& w) {
+       return "talvo: " + w / "out" + ": cannot replace it: Is a directory\n";
+     },
      [](const Workspace& w, const TalvoOutcome&) {
        w.ExpectInputsAsTheyWere();
        EXPECT_TRUE(S_ISDIR(Lstat(w / "out").st_mode));
