@@ -168,9 +168,10 @@ void WriteAllTo(const std::string& path, int fd, std::string_view bytes) {
   }
 }
 
-// Every signal that can be blocked is held back while alive, so that no
-// handler of the host, and no signal's default action, can end the
-// process between two system calls that must both happen.
+// Every signal that can be blocked is held back on the calling thread
+// while alive, and delivered once it goes: no handler of the host, and no
+// signal's default action, can end the process while a new file has a name
+// that must yet be renamed or removed.
 class SignalsHeld {
 public:
   SignalsHeld() {
