@@ -3,7 +3,11 @@ program's files, paths of every kind, and the errors a user gets."""
 import errno
 import os
 import pathlib
+import shutil
 import stat
+import subprocess
+import sys
+import tempfile
 import threading
 
 import numpy as np
@@ -268,3 +272,53 @@ def test_saving_to_a_fifo_writes_into_it(tmp_path):
     net.save(tmp_path / "copy.net")
     assert received == [(tmp_path / "copy.net").read_bytes()]
     assert stat.S_ISFIFO(os.lstat(tmp_path / "pipe").st_mode)
+
+
+def reachable_dir(mode):
+    """A fresh directory of `mode` that every user may reach (pytest's own
+    are under a directory private to root), removed afterwards."""
+    path = pathlib.Path(tempfile.mkdtemp(prefix="talvo-files-test-"))
+    os.chmod(path, mode)
+    return path
+
+
+@pytest.fixture
+def shared_dir():
+    """A directory that every user may write into."""
+    path = reachable_dir(0o777)
+    yield path
+    shutil.rmtree(path)
+
+
+@pytest.fixture
+def reachable_module():
+    """A directory holding a copy of the module (which links no library of
+    the build) that every user may import: the build may lie under a
+    directory private to root."""
+    path = reachable_dir(0o755)
+    shutil.copy(talvo.__file__, path)
+    yield path
+    shutil.rmtree(path)
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="needs root to change user")
+def test_a_file_the_user_may_not_write_is_a_permission_error(shared_dir, reachable_module):
+    # As user 65534 (setpriv), in a directory that user may write into, a
+    # file of root's mode 0644 cannot be written: refused, not replaced.
+    (shared_dir / "a.net").write_text("an old file\n")
+    os.chmod(shared_dir / "a.net", 0o644)
+    script = ("import talvo\n"
+              "try:\n"
+              f"    talvo.Network(2, 1, 1, 3).save({str(shared_dir / 'a.net')!r})\n"
+              "except PermissionError as e:\n"
+              "    print(e.errno, e)\n")
+    done = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                           sys.executable, "-c", script],
+                          capture_output=True, text=True,
+                          env=dict(os.environ, PYTHONPATH=str(reachable_module)))
+    assert done.returncode == 0, done.stderr
+    message = f"{shared_dir / 'a.net'}: cannot write: Permission denied"
+    assert done.stdout == f"{errno.EACCES} {message}\n"
+    assert (shared_dir / "a.net").read_text() == "an old file\n"
+    assert os.stat(shared_dir / "a.net").st_uid == 0
+    assert os.listdir(shared_dir) == ["a.net"]

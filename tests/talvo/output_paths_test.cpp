@@ -10,6 +10,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -220,6 +221,17 @@ const UserCase kUserCases[] = {
 
 class OutputAsNobody : public testing::TestWithParam<UserCase> {};
 
+// A copy of the talvo program (which links no library of the build) in
+// `dir`, made reachable by every user: the build may lie under a directory
+// private to root.
+std::string ReachableCopyOfTalvo(const ScratchDir& dir) {
+  const std::string copy = dir / "talvo";
+  std::filesystem::copy_file(TalvoPath(), copy);
+  EXPECT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  EXPECT_EQ(::chmod(copy.c_str(), 0755), 0);
+  return copy;
+}
+
 // talvo train as user and group 65534 with no other groups, in a
 // directory that user may write into, to an OUT of the case's owner and
 // mode: refused with "cannot write" and left as it was, or replaced,
@@ -234,7 +246,8 @@ TEST_P(OutputAsNobody, WritesOnlyWhatTheUserMayWrite) {
   ASSERT_EQ(::chown((w / "out.net").c_str(), c.owner, c.owner), 0);
   ASSERT_EQ(::chmod((w / "out.net").c_str(), c.mode), 0);
   TalvoChild child(TrainArgs(w, w / "out.net"), logs / "out", logs / "err",
-                   {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+                   {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                    ReachableCopyOfTalvo(logs)});
   const TalvoChild::End end = child.Wait();
   const struct stat info = Lstat(w / "out.net");
   EXPECT_FALSE(end.signaled);

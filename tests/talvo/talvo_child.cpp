@@ -20,7 +20,7 @@
 extern char** environ;
 
 TalvoChild::TalvoChild(const std::vector<std::string>& args, const std::string& outFile,
-                       const std::string& errFile, const std::vector<std::string>& wrapper) {
+                       const std::string& errFile, const std::vector<std::string>& program) {
   // Standard input: a pipe whose writing end is closed, so empty.
   int input[2];
   if (::pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
@@ -31,8 +31,8 @@ TalvoChild::TalvoChild(const std::vector<std::string>& args, const std::string& 
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> strings = wrapper;
-  strings.push_back(TalvoPath());
+  std::vector<std::string> strings = program;
+  if (strings.empty()) strings.push_back(TalvoPath());
   strings.insert(strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : strings) argv.push_back(s.data());

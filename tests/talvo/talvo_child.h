@@ -14,10 +14,11 @@
 // empty, its standard output and error go to the files given.
 class TalvoChild {
 public:
-  // `wrapper`, when not empty, is a program and its arguments that runs
-  // talvo (setpriv, say): its path, then the talvo program and `args`.
+  // `program`, when not empty, is what is run instead of the talvo
+  // program under test, before `args`: its path and its own arguments (a
+  // copy of talvo run through setpriv, say).
   TalvoChild(const std::vector<std::string>& args, const std::string& outFile,
-             const std::string& errFile, const std::vector<std::string>& wrapper = {});
+             const std::string& errFile, const std::vector<std::string>& program = {});
   // Kills and reaps the program if it is still running.
   ~TalvoChild();
   TalvoChild(const TalvoChild&) = delete;
