@@ -117,17 +117,17 @@ const EndingCase kEndings[] = {
 
 class SignalsEnding : public testing::TestWithParam<EndingCase> {};
 
-// Epochs long enough (some 400,000 rows a network of 2 hidden layers of 32
-// runs through) that the signals all come within one, once the first epoch
-// has shown on the progress. The first SIGINT is seen noted when the
+// Epochs long enough (300,000 rows through a network of 2 hidden layers of
+// 64, a second or two) that the signals, milliseconds apart, all come
+// within one, once the first epoch has shown on the progress. The first SIGINT is seen noted when the
 // program no longer catches SIGINT (its handler gives way to the default
 // action as it runs); signals sent closer together would merge into one.
 // NET is OUT and must stay as it was.
 TEST_P(SignalsEnding, EndsAtOnceWithOutAsItWas) {
   const EndingCase& c = GetParam();
   ScratchDir work, logs;
-  NewNetwork(work / "big.net", 2, 1, 2, 32);
-  talvo::SaveData(RandomData(2, 1, 400000, 5), work / "rows.data", talvo::DataFormat::kFann);
+  NewNetwork(work / "big.net", 2, 1, 2, 64);
+  talvo::SaveData(RandomData(2, 1, 300000, 5), work / "rows.data", talvo::DataFormat::kFann);
   const std::string before = ReadFile(work / "big.net");
   TalvoChild child({"train", work / "big.net", work / "rows.data", "--algorithm", "incremental",
                     "--epochs", "1000000"},
