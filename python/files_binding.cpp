@@ -32,9 +32,14 @@ const char kSaveDoc[] =
     "through a temporary file beside it renamed over path once complete: an\n"
     "existing file is never left half-written.\n"
     "\n"
+    "A symbolic link's file is replaced and the link kept; a character device or\n"
+    "a FIFO is written to; the new file keeps the old one's mode and owner.\n"
+    "\n"
     "A file that cannot be written raises OSError (FileNotFoundError for a\n"
-    "missing directory, ...), a NaN or infinite weight, which no network file\n"
-    "holds, ValueError, both with the talvo program's message.";
+    "missing directory, PermissionError for a file you may not write,\n"
+    "IsADirectoryError, ...), a NaN or infinite weight, which no network file\n"
+    "holds, ValueError, both with the talvo program's message. A path holding\n"
+    "a NUL byte raises ValueError, as open() does.";
 
 const char kReadDataDoc[] =
     "Reads a data file: FANN's format (a line 'rows inputs outputs', then each\n"
@@ -99,7 +104,11 @@ void WriteData(const py::object& path, const FloatArray& inputs, const FloatArra
 }  // namespace
 
 std::string PathOf(const py::object& path) {
-  return py::module_::import("os").attr("fsencode")(path).cast<std::string>();
+  std::string bytes = py::module_::import("os").attr("fsencode")(path).cast<std::string>();
+  // The system would read the path only up to the NUL: refused, as open()
+  // refuses it.
+  if (bytes.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
+  return bytes;
 }
 
 void BindFiles(py::module_& module, py::class_<NetworkHandle>& network) {

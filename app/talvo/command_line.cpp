@@ -31,6 +31,13 @@ constexpr const char* kFooter = R"(Files:
   convert also reads and writes FANN's network files, the text fann_save
   writes (first line "FANN_FLO_2.1").
 
+  A file is written whole or not at all: a new file beside it, renamed over
+  it once complete, keeping its mode and owner; the file a symbolic link
+  names is replaced and the link kept; a character device or a FIFO
+  (/dev/null, a pipe) is written to; a directory, a block device, a socket
+  or a file you may not write is refused, and so is an output that is an
+  input's file. "-" as an output is standard output ("./-" is a file).
+
 Environment:
   TALVO_KERNEL   plain, avx2 or avx512: the widest instruction set that
                  evaluation and training may use (the processor's best when
@@ -48,6 +55,9 @@ Exit status:
      naming the file and the line; or a request that the network model
      refuses, such as data whose counts do not match the network or a bad
      TALVO_KERNEL. Every error message begins "talvo: ".
+  130  train was interrupted (Ctrl-C): it finished the epoch under way,
+       wrote OUT and said "interrupted after N epochs"; a second Ctrl-C,
+       or SIGTERM, ends it at once with OUT as it was
 
 "talvo SUBCOMMAND --help" describes a subcommand; "talvo --help-all" all.)";
 
@@ -58,7 +68,9 @@ constexpr const char* kTrainFooter =
     "place, else a line every few seconds and one for the last epoch; then why\n"
     "training stopped and the final errors. Exit status 1 when a value became\n"
     "NaN or infinite (where it began is printed and OUT is not written), 2 for\n"
-    "a bad option or file, 0 once OUT is written.";
+    "a bad option or file, 0 once OUT is written. Ctrl-C stops training after\n"
+    "the epoch under way, writes OUT and exits with status 130; a second Ctrl-C\n"
+    "ends at once, leaving OUT as it was. OUT may not be DATA's file.";
 
 // A validator of the held-out share: at least 0 and below 1.
 CLI::Validator Fraction() {
@@ -208,7 +220,9 @@ void CommandLine::AddTrain() {
   c->footer(kTrainFooter);
   c->add_option("NET", train_.network, "The network file to train")->required();
   c->add_option("DATA", train_.data, "The training data (CSV or FANN data)")->required();
-  c->add_option("-o,--output", train_.output, "Where to write the trained network (default: NET)")
+  c->add_option("-o,--output", train_.output,
+                "Where to write the trained network (default: NET;\n"
+                "-: standard output)")
       ->option_text("OUT");
   AddTrainingOptions(*c);
   c->add_flag("--quiet", train_.quiet,
@@ -307,7 +321,10 @@ void CommandLine::AddConvert() {
       "comes back with width 0. OUT is replaced only once complete, and never\n"
       "touched when IN is refused (exit status 2).");
   c->add_option("IN", convert_.in, "The network file to convert (talvo's or FANN's)")->required();
-  c->add_option("OUT", convert_.out, "Where to write it in the other format")->required();
+  c->add_option("OUT", convert_.out,
+                "Where to write it in the other format (-: standard output;\n"
+                "not IN's file)")
+      ->required();
   c->final_callback([this] { chosen_ = [this] { return ConvertCommand(convert_); }; });
 }
 

@@ -1,6 +1,7 @@
 // talvo convert: a FANN network file into one of ours, or ours into FANN's,
 // the direction following the format of IN.
 #include "app/talvo/exit_status.h"
+#include "app/talvo/network_output.h"
 #include "app/talvo/requests.h"
 #include "talvo/fann_network.h"
 #include "talvo/files.h"
@@ -8,13 +9,11 @@
 namespace talvo::cli {
 
 int ConvertCommand(const ConvertRequest& request) {
+  RequireOutputIsNotInput(request.out, request.in);
   // IN is read and checked in full before OUT is touched.
   const LoadedNetwork in = LoadAnyNetwork(request.in);
-  if (in.format == NetworkFormat::kFann) {
-    SaveNetwork(in.net, request.out);
-  } else {
-    SaveFannNetwork(in.net, request.out);
-  }
+  const bool toFann = in.format == NetworkFormat::kTalvo;
+  WriteNetwork(in.net, toFann ? NetworkFormat::kFann : NetworkFormat::kTalvo, request.out);
   return kExitSuccess;
 }
 

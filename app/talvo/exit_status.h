@@ -11,6 +11,9 @@ enum ExitStatus : int {
   // A usage error, a file that cannot be read, written or understood, or a
   // request that the model refuses.
   kExitUsage = 2,
+  // train: interrupted (SIGINT, 128 + its number, as a shell reports a
+  // process that it ended); OUT holds the last epoch that completed.
+  kExitInterrupted = 130,
 };
 
 }  // namespace talvo::cli

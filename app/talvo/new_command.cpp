@@ -1,8 +1,6 @@
 // talvo new: a network of the given sizes, written as a network file.
-#include <unistd.h>
-
 #include "app/talvo/exit_status.h"
-#include "app/talvo/output_buffer.h"
+#include "app/talvo/network_output.h"
 #include "app/talvo/requests.h"
 #include "talvo/files.h"
 
@@ -12,13 +10,7 @@ int NewCommand(const NewRequest& request) {
   // Nothing before this draws from the generator, so the network holds its
   // first draws.
   const FeedForwardNet net(request.inputs, request.outputs, request.hiddenLayers, request.width);
-  if (!request.output.empty() && request.output != "-") {
-    SaveNetwork(net, request.output);
-    return kExitSuccess;
-  }
-  OutputBuffer out(STDOUT_FILENO, "standard output");
-  out.Append(NetworkText(net));
-  out.Flush();
+  WriteNetwork(net, NetworkFormat::kTalvo, request.output.empty() ? "-" : request.output);
   return kExitSuccess;
 }
 

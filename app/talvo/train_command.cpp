@@ -1,13 +1,13 @@
 // talvo train: trains a network file on a data file and writes the result.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <string>
 
 #include "app/talvo/exit_status.h"
+#include "app/talvo/interruption.h"
+#include "app/talvo/network_output.h"
 #include "app/talvo/output_buffer.h"
 #include "app/talvo/requests.h"
 #include "app/talvo/training_progress.h"
@@ -18,28 +18,19 @@
 namespace talvo::cli {
 namespace {
 
-// Why training stopped and the errors of the network it leaves.
-std::string SummaryText(const TrainingResult& result) {
-  std::string text = std::string(StopReasonText(result.reason)) + " after " +
-                     std::to_string(result.epochs) + " epoch" + (result.epochs == 1 ? "" : "s") +
-                     "\ntraining error " + ShortestText(result.trainingError);
+// How training ended and after how many epochs.
+std::string EndingLine(const std::string& ending, const TrainingResult& result) {
+  return ending + " after " + std::to_string(result.epochs) + " epoch" +
+         (result.epochs == 1 ? "" : "s") + "\n";
+}
+
+// The errors of the network training leaves.
+std::string ErrorsLine(const TrainingResult& result) {
+  std::string text = "training error " + ShortestText(result.trainingError);
   if (!std::isnan(result.validationError)) {
     text += ", validation error " + ShortestText(result.validationError);
   }
   return text + "\n";
-}
-
-// Refuses, before any training, an OUT in a directory that this process
-// cannot write into, so that a mistyped path does not cost the training.
-// SaveNetwork still reports whatever goes wrong when it writes.
-void RequireWritableDirectory(const std::string& output) {
-  const std::string::size_type slash = output.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? "." : slash == 0 ? "/" : output.substr(0, slash);
-  if (::access(directory.c_str(), W_OK | X_OK) != 0) {
-    throw FileError(output, 0,
-                    "cannot write into the directory " + directory + ": " + std::strerror(errno));
-  }
 }
 
 // Desired outputs the network cannot reach train on, to an error that
@@ -53,18 +44,31 @@ void WarnOfUnreachableOutputs(const DataSet& data, const std::string& path) {
 int ReportNonFinite(const TrainingResult& result, const std::string& output) {
   std::string text = std::string("talvo: ") + StopReasonText(result.reason) + "\n";
   if (result.nonFinite) text += "talvo: " + NonFiniteOriginText(*result.nonFinite) + "\n";
-  text += "talvo: " + output + " was not written\n";
+  text += "talvo: " + OutputName(output) + " was not written\n";
   WriteAll(STDERR_FILENO, text);
   return kExitNonFinite;
+}
+
+// After OUT is written: why training stopped and the errors, unless quiet;
+// "interrupted" and its exit status however quiet.
+int ReportEnd(const TrainingResult& result, bool quiet) {
+  const bool interrupted = Interruption::Requested();
+  if (interrupted || !quiet) {
+    const std::string ending = interrupted ? "interrupted" : StopReasonText(result.reason);
+    WriteAll(STDERR_FILENO, EndingLine(ending, result) + (quiet ? "" : ErrorsLine(result)));
+  }
+  return interrupted ? kExitInterrupted : kExitSuccess;
 }
 
 }  // namespace
 
 int TrainCommand(const TrainRequest& request) {
+  const std::string& output = request.output.empty() ? request.network : request.output;
+  RequireOutputIsNotInput(output, request.data);
   FeedForwardNet net = LoadNetwork(request.network);
   const DataSet data = LoadData(request.data, net.inputCount, net.outputCount);
-  const std::string& output = request.output.empty() ? request.network : request.output;
-  RequireWritableDirectory(output);
+  // Refused before any training, so that a mistyped path does not cost it.
+  RequireWritableOutput(output);
   if (!request.quiet) WarnOfUnreachableOutputs(data, request.data);
 
   TrainingProgress progress(ProgressStyleFor(request.quiet, STDERR_FILENO),
@@ -72,15 +76,15 @@ int TrainCommand(const TrainRequest& request) {
   TrainingOptions options = request.options;
   options.onEpoch = [&progress](const EpochReport& report) {
     progress.Report(report);
-    return true;
+    return !Interruption::Requested();
   };
+  const Interruption interruption;
   const TrainingResult result = Train(net, data, options);
   progress.Finish();
 
   if (result.reason == StopReason::kNonFinite) return ReportNonFinite(result, output);
-  SaveNetwork(net, output);
-  if (!request.quiet) WriteAll(STDERR_FILENO, SummaryText(result));
-  return kExitSuccess;
+  WriteNetwork(net, NetworkFormat::kTalvo, output);
+  return ReportEnd(result, request.quiet);
 }
 
 }  // namespace talvo::cli

@@ -3,6 +3,12 @@ program's files, paths of every kind, and the errors a user gets."""
 import errno
 import os
 import pathlib
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import threading
 
 import numpy as np
 import pytest
@@ -216,3 +222,103 @@ def test_written_data_must_be_rows(tmp_path):
         talvo.write_data(tmp_path / "a.data", np.zeros(3), np.zeros((3, 1)))
     assert str(error.value) == "inputs must be a 2-D array of rows, not 1-D"
     assert os.listdir(tmp_path) == []
+
+
+NUL_PATH_CALLS = {
+    "load": lambda path: talvo.load(path),
+    "save": lambda path: talvo.Network(2, 1, 1, 3).save(path),
+    "read_data": lambda path: talvo.read_data(path, inputs=1, outputs=1),
+    "write_data": lambda path: talvo.write_data(path, np.zeros((1, 1)), np.zeros((1, 1))),
+}
+
+
+@pytest.mark.parametrize("call", NUL_PATH_CALLS)
+@pytest.mark.parametrize("kind", ["str", "bytes"])
+def test_a_path_with_a_nul_byte_is_a_value_error_as_for_open(tmp_path, call, kind):
+    # What the system would see is the path up to the NUL: a.net, which
+    # must be neither read nor written.
+    (tmp_path / "a.net").write_text("an old file\n")
+    path = str(tmp_path / "a.net") + "\0.txt"
+    path = os.fsencode(path) if kind == "bytes" else path
+    with pytest.raises(ValueError, match="embedded null byte") as raised:
+        open(path)
+    with pytest.raises(ValueError, match=str(raised.value)):
+        NUL_PATH_CALLS[call](path)
+    assert (tmp_path / "a.net").read_text() == "an old file\n"
+    assert os.listdir(tmp_path) == ["a.net"]
+
+
+def test_saving_through_a_link_replaces_its_file_and_keeps_the_link(tmp_path):
+    (tmp_path / "real.net").write_text("an old file\n")
+    os.chmod(tmp_path / "real.net", 0o640)
+    os.symlink("real.net", tmp_path / "link.net")
+    net = talvo.Network(2, 1, 1, 3)
+    net.save(tmp_path / "link.net")
+    assert os.readlink(tmp_path / "link.net") == "real.net"
+    assert_same_bits(talvo.load(tmp_path / "real.net").weights, net.weights)
+    assert os.stat(tmp_path / "real.net").st_mode & 0o7777 == 0o640
+    assert sorted(os.listdir(tmp_path)) == ["link.net", "real.net"]
+
+
+def test_saving_to_a_fifo_writes_into_it(tmp_path):
+    os.mkfifo(tmp_path / "pipe")
+    net = talvo.Network(2, 1, 1, 3)
+    # The save blocks until a reader opens the FIFO: read it from a thread.
+    received = []
+    reader = threading.Thread(target=lambda: received.append((tmp_path / "pipe").read_bytes()))
+    reader.start()
+    net.save(tmp_path / "pipe")
+    reader.join()
+    net.save(tmp_path / "copy.net")
+    assert received == [(tmp_path / "copy.net").read_bytes()]
+    assert stat.S_ISFIFO(os.lstat(tmp_path / "pipe").st_mode)
+
+
+def reachable_dir(mode):
+    """A fresh directory of `mode` that every user may reach (pytest's own
+    are under a directory private to root), removed afterwards."""
+    path = pathlib.Path(tempfile.mkdtemp(prefix="talvo-files-test-"))
+    os.chmod(path, mode)
+    return path
+
+
+@pytest.fixture
+def shared_dir():
+    """A directory that every user may write into."""
+    path = reachable_dir(0o777)
+    yield path
+    shutil.rmtree(path)
+
+
+@pytest.fixture
+def reachable_module():
+    """A directory holding a copy of the module (which links no library of
+    the build) that every user may import: the build may lie under a
+    directory private to root."""
+    path = reachable_dir(0o755)
+    shutil.copy(talvo.__file__, path)
+    yield path
+    shutil.rmtree(path)
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="needs root to change user")
+def test_a_file_the_user_may_not_write_is_a_permission_error(shared_dir, reachable_module):
+    # As user 65534 (setpriv), in a directory that user may write into, a
+    # file of root's mode 0644 cannot be written: refused, not replaced.
+    (shared_dir / "a.net").write_text("an old file\n")
+    os.chmod(shared_dir / "a.net", 0o644)
+    script = ("import talvo\n"
+              "try:\n"
+              f"    talvo.Network(2, 1, 1, 3).save({str(shared_dir / 'a.net')!r})\n"
+              "except PermissionError as e:\n"
+              "    print(e.errno, e)\n")
+    done = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                           sys.executable, "-c", script],
+                          capture_output=True, text=True,
+                          env=dict(os.environ, PYTHONPATH=str(reachable_module)))
+    assert done.returncode == 0, done.stderr
+    message = f"{shared_dir / 'a.net'}: cannot write: Permission denied"
+    assert done.stdout == f"{errno.EACCES} {message}\n"
+    assert (shared_dir / "a.net").read_text() == "an old file\n"
+    assert os.stat(shared_dir / "a.net").st_uid == 0
+    assert os.listdir(shared_dir) == ["a.net"]

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -46,6 +47,9 @@ struct StepFault {
   SaveStep step;
   int error;
   const char* reason;
+  // Whether the save makes a named temporary file, as where the file
+  // system has no O_TMPFILE, rather than an unnamed one.
+  bool named;
 };
 
 std::ostream& operator<<(std::ostream& out, const StepFault& f) { return out << f.title; }
@@ -53,12 +57,24 @@ std::ostream& operator<<(std::ostream& out, const StepFault& f) { return out << 
 class SaveInterrupted : public testing::TestWithParam<StepFault> {};
 
 const StepFault kStepFaults[] = {
-    {"Create", SaveStep::kCreate, EACCES, "cannot create a temporary file beside it"},
-    {"Write", SaveStep::kWrite, ENOSPC, "cannot write"},
-    {"Sync", SaveStep::kSync, EIO, "cannot sync"},
-    {"Close", SaveStep::kClose, EDQUOT, "cannot write"},
-    {"Rename", SaveStep::kRename, EXDEV, "cannot replace it"},
+    {"CreateUnnamed", SaveStep::kCreateUnnamed, EACCES, "cannot create a temporary file beside it",
+     false},
+    {"Write", SaveStep::kWrite, ENOSPC, "cannot write", false},
+    {"Sync", SaveStep::kSync, EIO, "cannot sync", false},
+    {"Link", SaveStep::kLink, EMLINK, "cannot link the new file beside it", false},
+    {"Close", SaveStep::kClose, EDQUOT, "cannot write", false},
+    {"Rename", SaveStep::kRename, EXDEV, "cannot replace it", false},
+    {"CreateNamed", SaveStep::kCreate, EACCES, "cannot create a temporary file beside it", true},
+    {"WriteNamed", SaveStep::kWrite, ENOSPC, "cannot write", true},
+    {"SyncNamed", SaveStep::kSync, EIO, "cannot sync", true},
+    {"CloseNamed", SaveStep::kClose, EDQUOT, "cannot write", true},
+    {"RenameNamed", SaveStep::kRename, EXDEV, "cannot replace it", true},
 };
+
+// The answer of the test hook that makes a save fall back to a named
+// temporary file, as the kernel's answer to O_TMPFILE on a file system
+// without it.
+int NoUnnamedFiles(SaveStep step) { return step == SaveStep::kCreateUnnamed ? EOPNOTSUPP : 0; }
 
 // Restores the file size limit and SIGXFSZ's disposition on leaving.
 class ScopedFileSizeLimit {
@@ -144,6 +160,7 @@ TEST_P(SaveInterrupted, LeavesOldFileAndNoTemporary) {
   std::vector<SaveStep> steps;
   ScopedSaveFault hook([&](SaveStep step) {
     steps.push_back(step);
+    if (fault.named && NoUnnamedFiles(step) != 0) return NoUnnamedFiles(step);
     return step == fault.step ? fault.error : 0;
   });
   ExpectFileError([&] { talvo::SaveNetwork(SomeNetwork(), dir.Path("a.net")); }, dir.Path("a.net"),
@@ -157,6 +174,77 @@ INSTANTIATE_TEST_SUITE_P(FileSave, SaveInterrupted, testing::ValuesIn(kStepFault
                          [](const testing::TestParamInfo<StepFault>& info) {
                            return std::string(info.param.title);
                          });
+
+// Whether the calling thread holds SIGINT back.
+bool InterruptsHeld() {
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+  return sigismember(&mask, SIGINT) == 1;
+}
+
+// The steps a save takes, each once however many writes it makes, with an
+// unnamed temporary file and with a named one, and whether signals are
+// held back at each (from the moment a name for the new file exists until
+// it is renamed over the old); and, while the file is written, whether a
+// name for it is to be seen in the directory.
+TEST(FileSave, StepsOfUnnamedAndNamedTemporaryFiles) {
+  struct Mode {
+    bool named;
+    std::vector<SaveStep> steps;
+    std::vector<bool> held;
+  };
+  const Mode modes[] = {
+      {false,
+       {SaveStep::kCreateUnnamed, SaveStep::kWrite, SaveStep::kSync, SaveStep::kLink,
+        SaveStep::kClose, SaveStep::kRename},
+       {false, false, false, true, true, true}},
+      {true,
+       {SaveStep::kCreateUnnamed, SaveStep::kCreate, SaveStep::kWrite, SaveStep::kSync,
+        SaveStep::kClose, SaveStep::kRename},
+       {false, true, true, true, true, true}},
+  };
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.named ? "named" : "unnamed");
+    TempDir dir;
+    dir.Write("a.net", kOldText);
+    std::vector<SaveStep> steps;
+    std::vector<bool> held;
+    std::vector<std::string> namesWhileWriting;
+    ScopedSaveFault hook([&](SaveStep step) {
+      if (steps.empty() || steps.back() != step) {
+        steps.push_back(step);
+        held.push_back(InterruptsHeld());
+      }
+      if (step == SaveStep::kWrite) namesWhileWriting = dir.Names();
+      return mode.named ? NoUnnamedFiles(step) : 0;
+    });
+    const FeedForwardNet net = SomeNetwork();
+    talvo::SaveNetwork(net, dir.Path("a.net"));
+    EXPECT_EQ(steps, mode.steps);
+    EXPECT_EQ(held, mode.held);
+    EXPECT_FALSE(InterruptsHeld()) << "the mask was not restored";
+    EXPECT_EQ(dir.Read("a.net"), talvo::NetworkText(net));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.net"});
+    ASSERT_EQ(namesWhileWriting.size(), mode.named ? 2u : 1u);
+    if (mode.named) {
+      // ".a.net." then 12 characters of its own, then ".tmp".
+      const std::string temp = namesWhileWriting[0];
+      EXPECT_EQ(temp.rfind(".a.net.", 0), 0u) << temp;
+      EXPECT_EQ(temp.size(), std::string(".a.net.").size() + 12 + std::string(".tmp").size());
+    }
+  }
+}
+
+// A failed save gives the mask back as it was too.
+TEST(FileSave, FailedNamedSaveRestoresTheSignalMask) {
+  TempDir dir;
+  ScopedSaveFault hook([](SaveStep step) {
+    return step == SaveStep::kWrite ? ENOSPC : NoUnnamedFiles(step);
+  });
+  EXPECT_THROW(talvo::SaveNetwork(SomeNetwork(), dir.Path("a.net")), FileError);
+  EXPECT_FALSE(InterruptsHeld());
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{});
+}
 
 TEST(FileSave, RealWriteFailureLeavesOldFile) {
   // The system refuses to grow any file past 1000 bytes: the network's

@@ -213,6 +213,7 @@ void LabDocument::OpenNetworkAndData(const std::string& netPath, const std::stri
 }
 
 void LabDocument::SaveNetwork(const std::string& path, int64_t epoch) {
+  if (!dataPath.empty()) RequireDifferentFiles(path, dataPath);
   talvo::SaveNetwork(NetworkAt(epoch), path);
   networkPath = path;
   savedEpoch = epoch;

@@ -120,7 +120,9 @@ public:
   void OpenNetworkAndData(const std::string& networkPath, const std::string& dataPath);
   // Writes the network after `epoch` to `path` as SaveNetwork does
   // (FileError, leaving any old file); the file then holds the training up
-  // to `epoch`, and what comes after it is unsaved.
+  // to `epoch`, and what comes after it is unsaved. The data's file, the
+  // input the network trains on, is refused as `path` (FileError, nothing
+  // written); the network's own file is where it is meant to go.
   void SaveNetwork(const std::string& path, int64_t epoch);
 
 private:

@@ -35,6 +35,19 @@ private:
   int systemError_;
 };
 
+// Throws the FileError that a save to `path` would, as far as can be told
+// without writing: for a directory, a block device, a socket or a file this
+// process may not write, and for a directory it may not write into where a
+// new file is to be made. A save may still fail for other reasons.
+void RequireSavable(const std::string& path);
+
+// Throws FileError naming `output`, before anything is read or written,
+// when `output` and `input` name one existing regular file (the same
+// device and inode, links followed): writing the one would destroy the
+// other. A terminal, a FIFO or another device may be both. Paths that do
+// not exist, or cannot be looked at, are different files.
+void RequireDifferentFiles(const std::string& output, const std::string& input);
+
 // ---- Network files ---------------------------------------------------------
 //
 // UTF-8 text: a first line naming the format and its version, the four
@@ -54,11 +67,15 @@ std::string NetworkText(const FeedForwardNet& net);
 // draws nothing.
 FeedForwardNet ParseNetwork(std::string_view text, const std::string& name);
 
-// Writes NetworkText(net) to `path` through a temporary file beside it,
-// renamed over `path` only once complete, so that an existing file is
-// never left half-written. Throws FileError (line 0) for every failure,
-// among them a network NetworkText refuses, removing the temporary file
-// and leaving `path` as it was.
+// Writes NetworkText(net) to `path` through a new file beside it, unnamed
+// until complete and then renamed over `path`, so that an existing file is
+// never left half-written and nothing is left behind whatever ends the
+// process. A symbolic link's file is replaced and the link kept; a
+// character device or a FIFO is written to directly; a directory, a block
+// device, a socket and a file this process may not write are refused
+// (model/files/README.md, "Saving"). Throws FileError (line 0) for every
+// failure, among them a network NetworkText refuses, leaving `path` as it
+// was.
 void SaveNetwork(const FeedForwardNet& net, const std::string& path);
 
 // ParseNetwork of the file at `path`.

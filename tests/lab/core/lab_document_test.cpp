@@ -4,6 +4,7 @@
 #include "app/lab/core/lab_document.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -210,6 +211,34 @@ TEST(LabDocument, TrainingIsUnsavedUntilItsLastEpochIsSaved) {
   EXPECT_THROW(d.SaveNetwork(dir.Path("no/such/dir.net"), 5), talvo::FileError);
   EXPECT_TRUE(d.HasUnsavedTraining());
   EXPECT_EQ(d.NetworkPath(), dir.Path("two.net"));
+}
+
+// Saving over the data file the network trains on, by its name or a link
+// to it, is refused and writes nothing; over the network's own file it is
+// what Save does.
+TEST(LabDocument, SavingOverTheDataFileIsRefused) {
+  TempDir dir;
+  WriteNetwork(dir, "a.net", FeedForwardNet(2, 1, 1, 3));
+  talvo::SaveData(talvo::DataSet{2, 1, 1, {0.5f, 1.0f}, {1.0f}}, dir.Path("rows.data"),
+                  talvo::DataFormat::kFann);
+  const std::string rows = dir.Read("rows.data");
+  ASSERT_EQ(::symlink("rows.data", dir.Path("link").c_str()), 0);
+  LabDocument d;
+  d.OpenNetworkAndData(dir.Path("a.net"), dir.Path("rows.data"));
+  for (const char* name : {"rows.data", "link"}) {
+    SCOPED_TRACE(name);
+    try {
+      d.SaveNetwork(dir.Path(name), 0);
+      ADD_FAILURE() << "saved";
+    } catch (const talvo::FileError& e) {
+      EXPECT_EQ(std::string(e.what()), dir.Path(name) + ": will not write over the input " +
+                                           dir.Path("rows.data") + " (the same file)");
+    }
+  }
+  EXPECT_EQ(dir.Read("rows.data"), rows);
+  EXPECT_EQ(d.NetworkPath(), dir.Path("a.net"));
+  d.SaveNetwork(dir.Path("a.net"), 0);
+  EXPECT_EQ(dir.Read("a.net"), talvo::NetworkText(d.NetworkAt(0)));
 }
 
 TEST(LabDocument, RefusesShapesAndOptionsBeyondItsLimits) {

@@ -1,0 +1,25 @@
+#ifndef TALVO_TESTS_MACHINE_NEEDS_H
+#define TALVO_TESTS_MACHINE_NEEDS_H
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <string>
+
+// What a test needs of the machine it runs on: root, or root and a file
+// system that lets device nodes made with mknod be opened (one not mounted
+// nodev).
+enum class Needs { kNothing, kRoot, kDevices };
+
+// Why a test that needs `needs` cannot run with its files in `directory`;
+// empty when it can.
+inline std::string Unmet(Needs needs, const std::string& directory) {
+  if (needs == Needs::kNothing) return "";
+  if (::geteuid() != 0) return "needs root";
+  struct statvfs fs {};
+  const bool devicesOpen = ::statvfs(directory.c_str(), &fs) == 0 && !(fs.f_flag & ST_NODEV);
+  if (needs == Needs::kDevices && !devicesOpen) return "needs a file system that is not nodev";
+  return "";
+}
+
+#endif
