@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/talvo/exit_status.h"
+#include "app/talvo/input_rows.h"
 #include "app/talvo/output_buffer.h"
 #include "app/talvo/requests.h"
 #include "app/talvo/training_progress.h"
@@ -51,8 +52,8 @@ int ReportNonFinite(const TrainingResult& result, const std::string& output) {
 }  // namespace
 
 int TrainCommand(const TrainRequest& request) {
-  FeedForwardNet net = LoadNetwork(request.network);
-  const DataSet data = LoadData(request.data, net.inputCount, net.outputCount);
+  FeedForwardNet net = LoadNetworkArgument(request.network);
+  const DataSet data = LoadDataArgument(request.data, net.inputCount, net.outputCount);
   const std::string& output = request.output.empty() ? request.network : request.output;
   RequireWritableDirectory(output);
 

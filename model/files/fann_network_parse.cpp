@@ -1,7 +1,9 @@
 // Reading FANN network files: the lines in file order, each checked as it
-// is read; the layer sizes against the bytes left before anything is
+// is read and held to the length its contents can take; the layer sizes
+// against the bytes left, when those are known, before anything is
 // allocated for them; and the network built only once the whole file has
 // been read, so that a refused file draws no weights.
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <iterator>
@@ -12,6 +14,7 @@
 #include "model/files/data_formats.h"
 #include "model/files/fann_network_format.h"
 #include "model/files/number_text.h"
+#include "model/files/text_source.h"
 #include "talvo/fann_network.h"
 
 namespace talvo {
@@ -32,6 +35,13 @@ constexpr uint64_t kMaxUnsigned = std::numeric_limits<uint32_t>::max();
 // The least bytes a neuron, "(0,0,0)", and a connection, "(0,0)", take.
 constexpr uint64_t kLeastNeuron = 7;
 constexpr uint64_t kLeastConnection = 5;
+// The longest line but the neurons' and the connections', and those two's
+// room for each neuron and connection: FANN writes one in at most 40 bytes.
+constexpr size_t kLineLimit = size_t{1} << 16;
+constexpr size_t kNeuronBytes = 128;
+constexpr size_t kConnectionBytes = 128;
+// The weights held before any is read; more come as the connections do.
+constexpr size_t kFirstWeights = size_t{1} << 16;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -97,7 +107,8 @@ struct NeuronEntry {
 
 class FannReader {
 public:
-  FannReader(std::string_view text, const std::string& name) : rest(text), name(name) {}
+  explicit FannReader(files::TextSource& source)
+      : source(source), lines(source), name(source.name()) {}
 
   FeedForwardNet Read() {
     ReadFormatLine();
@@ -117,24 +128,25 @@ private:
     throw FileError(name, at, message);
   }
 
-  // The next line without its LF or CR LF, or false at the end of the text.
-  bool NextLine(std::string_view& content) {
-    if (rest.empty()) return false;
-    const size_t feed = rest.find('\n');
-    const size_t length = feed == std::string_view::npos ? rest.size() : feed;
-    content = rest.substr(0, length);
-    rest.remove_prefix(feed == std::string_view::npos ? length : length + 1);
-    ++line;
-    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
-    return true;
+  // The next line without its line end, at most `limit` bytes of it.
+  files::LineReader::Status NextLine(size_t limit, std::string_view& content) {
+    const files::LineReader::Status status = lines.Next(limit, content);
+    line = lines.number();
+    return status;
   }
 
-  // The value after "KEY=" on the next line.
-  std::string_view KeyedLine(std::string_view key, const std::string& expected) {
+  // The value after "KEY=" on the next line, of at most `limit` bytes.
+  std::string_view KeyedLine(std::string_view key, const std::string& expected,
+                             size_t limit = kLineLimit) {
     const std::string keyed = std::string(key) + "=";
     std::string_view content;
-    if (!NextLine(content)) {
+    const files::LineReader::Status status = NextLine(limit + keyed.size(), content);
+    if (status == files::LineReader::Status::kEnd) {
       Fail(line + 1, "unexpected end of file, expected \"" + keyed + "\" and " + expected);
+    }
+    if (status == files::LineReader::Status::kTooLong) {
+      Fail(line, "line too long: at most " + std::to_string(limit + keyed.size()) +
+                     " bytes expected for \"" + keyed + "\" and " + expected);
     }
     if (content.substr(0, keyed.size()) != keyed) {
       Fail(line, "expected \"" + keyed + "\" and " + expected + ", found " + Quoted(content));
@@ -145,7 +157,10 @@ private:
   void ReadFormatLine() {
     const std::string expected = "\"" + std::string(files::kFannFormatLine) + "\"";
     std::string_view first;
-    if (!NextLine(first)) Fail(1, "not a FANN network file: it is empty, expected " + expected);
+    // A first line too long for the format line is told apart by its start.
+    if (NextLine(kLineLimit, first) == files::LineReader::Status::kEnd) {
+      Fail(1, "not a FANN network file: it is empty, expected " + expected);
+    }
     while (!first.empty() && IsBlank(first.back())) first.remove_suffix(1);
     if (first == files::kFannFormatLine) return;
     if (first.substr(0, files::kFannFixedPointPrefix.size()) == files::kFannFixedPointPrefix) {
@@ -297,8 +312,11 @@ private:
     width = hidden > 0 ? static_cast<int32_t>(sizes[1] - 1) : 0;
   }
 
+  // Refuses sizes that the bytes left, when they are known in advance,
+  // cannot hold; a stream is held to them line by line instead.
   void CheckRoomFor(uint64_t neurons) const {
-    const uint64_t bytes = rest.size();
+    if (!source.KnownLeft()) return;
+    const uint64_t bytes = *source.KnownLeft();
     const uint64_t keys = files::kFannNeuronsKey.size() + files::kFannConnectionsKey.size() + 2;
     if (neurons > bytes / kLeastNeuron || connections > bytes / kLeastConnection ||
         kLeastNeuron * neurons + kLeastConnection * connections + keys > bytes) {
@@ -375,9 +393,10 @@ private:
   }
 
   void ReadNeurons() {
-    Cursor cursor(KeyedLine(files::kFannNeuronsKey, "a list of neurons"));
     uint64_t total = 0;
     for (uint64_t size : sizes) total += size;
+    Cursor cursor(KeyedLine(files::kFannNeuronsKey, "a list of neurons",
+                            kNeuronBytes * static_cast<size_t>(total)));
     uint64_t number = 0;
     for (size_t l = 0; l < sizes.size(); ++l) {
       for (uint64_t i = 0; i < sizes[l]; ++i, ++number) {
@@ -418,8 +437,10 @@ private:
   // layer after the inputs, each neuron but the bias, each neuron of the
   // layer before it, the bias neuron last. Bias weights change sign.
   std::vector<float> ReadConnections() {
-    Cursor cursor(KeyedLine(files::kFannConnectionsKey, "a list of connections"));
-    std::vector<float> weights(static_cast<size_t>(connections));
+    Cursor cursor(KeyedLine(files::kFannConnectionsKey, "a list of connections",
+                            kConnectionBytes * static_cast<size_t>(connections)));
+    std::vector<float> weights;
+    weights.reserve(std::min(static_cast<size_t>(connections), kFirstWeights));
     uint64_t next = 0;
     uint64_t sourceStart = 0;  // the number of the layer before's first neuron
     for (size_t l = 1; l < sizes.size(); ++l) {
@@ -438,7 +459,7 @@ private:
                    NeuronName(layerStart + i, l, i) + ")";
           };
           const float weight = ReadConnection(cursor, sourceStart + k, l - 1, k, connection);
-          weights[next] = k + 1 == sources ? -weight : weight;
+          weights.push_back(k + 1 == sources ? -weight : weight);
         }
       }
       sourceStart = layerStart;
@@ -451,13 +472,15 @@ private:
   }
 
   void ReadEnd() {
-    for (std::string_view content; NextLine(content);) {
-      Cursor cursor(content);
-      if (!cursor.AtEnd()) Fail(line, "unexpected text after the connections: " + cursor.Found());
-    }
+    if (lines.SkipBlankLines()) return;
+    // Enough of the text for Quoted, which shows at most 40 bytes.
+    std::string_view text = source.Peek(41).substr(0, 41);
+    text = text.substr(0, text.find_first_of("\r\n"));
+    Fail(lines.number(), "unexpected text after the connections: " + Quoted(text));
   }
 
-  std::string_view rest;
+  files::TextSource& source;
+  files::LineReader lines;
   const std::string& name;
   int64_t line = 0;
   uint64_t layerCount = 0;
@@ -471,8 +494,11 @@ private:
 
 }  // namespace
 
+FeedForwardNet files::ReadFannNetwork(TextSource& source) { return FannReader(source).Read(); }
+
 FeedForwardNet ParseFannNetwork(std::string_view text, const std::string& name) {
-  return FannReader(text, name).Read();
+  files::TextSource source(text, name);
+  return files::ReadFannNetwork(source);
 }
 
 }  // namespace talvo
