@@ -177,4 +177,65 @@ TEST(StreamInputLarge, ValidFileAndPipeHoldAtMostThreeTimesTheRowsPlus16MiB) {
   EXPECT_EQ(ReadFile(dir / "pipe"), ReadFile(dir / "file"));
 }
 
+// A run of `args` with `input` on standard input.
+TalvoOutcome RunWithInput(std::vector<std::string> args, std::string input) {
+  TalvoRun run;
+  run.args = std::move(args);
+  run.input = std::move(input);
+  return RunTalvo(run);
+}
+
+// "-" reads standard input in every subcommand, as the file it holds
+// would be read; a path that merely ends in "-" names a file.
+TEST(StandardInputArgument, ReadsAsTheFileItHolds) {
+  ScratchDir dir;
+  NewNetwork(dir / "xor.net", 2, 1, 1, 2);
+  const std::string net = ReadFile(dir / "xor.net");
+  const std::string data = "4 2 1\n0 0\n0\n0 1\n1\n1 0\n1\n1 1\n0\n";
+  WriteFile(dir / "-", data);
+  const std::string named = RunTalvo({"test", dir / "xor.net", dir / "-"}).out;
+  ASSERT_FALSE(named.empty());
+  EXPECT_EQ(RunWithInput({"test", dir / "xor.net", "-"}, data).out, named);
+  EXPECT_EQ(RunWithInput({"info", "-"}, net).out, RunTalvo({"info", dir / "xor.net"}).out);
+  ASSERT_EQ(RunWithInput({"convert", "-", dir / "a.fann"}, net).status, 0);
+  ASSERT_EQ(RunTalvo({"convert", dir / "xor.net", dir / "b.fann"}).status, 0);
+  EXPECT_EQ(ReadFile(dir / "a.fann"), ReadFile(dir / "b.fann"));
+  const std::vector<std::string> train{"train", dir / "xor.net", "-", "-o", dir / "a.net", "--quiet"};
+  ASSERT_EQ(RunWithInput(train, data).status, 0);
+  ASSERT_EQ(RunTalvo({"train", dir / "xor.net", dir / "-", "-o", dir / "b.net", "--quiet"}).status,
+            0);
+  EXPECT_EQ(ReadFile(dir / "a.net"), ReadFile(dir / "b.net"));
+}
+
+struct TwoInputsCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* message;
+};
+
+void PrintTo(const TwoInputsCase& c, std::ostream* os) { *os << c.name; }
+
+class TwoStandardInputs : public testing::TestWithParam<TwoInputsCase> {};
+
+TEST_P(TwoStandardInputs, IsAUsageErrorNamingBoth) {
+  ScratchDir dir;
+  std::vector<std::string> args = GetParam().args;
+  for (std::string& arg : args) arg = arg == kOut ? dir / "out" : arg;
+  const TalvoOutcome run = RunWithInput(args, "talvo-network 1\n");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err.rfind(std::string("talvo: ") + GetParam().message, 0), 0u) << run.err;
+  EXPECT_TRUE(dir.Names().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Talvo, TwoStandardInputs,
+    testing::Values(
+        TwoInputsCase{"Train", {"train", "-", "-", "-o", kOut},
+                      "NET and DATA: both read standard input (-)"},
+        TwoInputsCase{"Run", {"run", "-", "-"}, "NET and INPUTS: both read standard input (-)"},
+        TwoInputsCase{"Test", {"test", "-", "-"}, "NET and DATA: both read standard input (-)"},
+        TwoInputsCase{"TrainToNoFile", {"train", "-", kOut},
+                      "NET: is standard input (-): name the file to write with -o"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
