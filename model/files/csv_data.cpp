@@ -139,7 +139,9 @@ private:
   [[noreturn]] void Diagnose(std::string_view text, bool first) const {
     const std::vector<std::string_view> fields = Fields(text);
     if (fields.size() != fieldCount) {
-      const bool blanks = fields.size() == 1 && IsNumbers(fields[0]);
+      // Numbers with blanks between them where commas were meant.
+      const bool blanks = fields.size() == 1 && IsNumbers(fields[0]) &&
+                          fields[0].find_first_of(" \t") != std::string_view::npos;
       Fail("expected " + std::to_string(fieldCount) + " fields (" +
            RowShape(data.inputCount, data.outputCount) + "), found " +
            std::to_string(fields.size()) + (blanks ? ": fields are separated by commas" : ""));

@@ -89,6 +89,13 @@ const FaultCase kFaultCases[] = {
      "output 1 is out of range for a float"},
     {"CsvCrLfRow", kCsv, 2, 1, "1,2,3\r\n4,5,x\r\n", 2, "output 1 is not a number: \"x\""},
     {"CsvLoneCrRow", kCsv, 2, 1, "1,2,3\r4,5,x\r", 2, "output 1 is not a number: \"x\""},
+    // A CSV line takes at most 256 bytes a field, a number 256 bytes.
+    {"CsvLineTooLong", kCsv, 2, 1, "1,2,3\n" + std::string(769, '1') + "\n", 2,
+     "line too long: at most 768 bytes expected for 3 fields (2 inputs and 1 output)"},
+    {"CsvBlankSeparated", kCsv, 2, 1, "1 2 3\n", 1,
+     "expected 3 fields (2 inputs and 1 output), found 1: fields are separated by commas"},
+    {"FannNumberTooLong", kFann, -1, -1, "1 1 1\n" + std::string(257, '1') + " 1\n", 2,
+     "input 1 of row 1 is longer than the 256 bytes a number may take"},
     {"CsvNul", kCsv, 2, 1, std::string("1,2,3\n1,2\0,3\n", 13), 2,
      "input 2 is not a number: \"2\\x00\""},
     {"CsvLineCountsBlankLines", kCsv, 2, 1, "\n\n1,2,3\n\n\n1,2\n", 6, "found 2"},
