@@ -149,15 +149,16 @@ private:
            std::to_string(row * perRow + field));
     }
     const std::string_view word = Word();
-    const std::string what =
-        FieldName(field, data.inputCount) + " of row " + std::to_string(row + 1);
+    const auto what = [&] {
+      return FieldName(field, data.inputCount) + " of row " + std::to_string(row + 1);
+    };
     if (word.size() > kMaxNumberBytes) {
-      Fail(what + " is longer than the " + std::to_string(kMaxNumberBytes) +
+      Fail(what() + " is longer than the " + std::to_string(kMaxNumberBytes) +
            " bytes a number may take: " + Quoted(word));
     }
     const char* end = word.data() + word.size();
     const FloatRead read = ReadFloat(word.data(), end);
-    if (read.status != NumberStatus::kOk || read.end != end) Fail(NumberFault(read, word, what));
+    if (read.status != NumberStatus::kOk || read.end != end) Fail(NumberFault(read, word, what()));
     source.Skip(word.size());
     return read.value;
   }

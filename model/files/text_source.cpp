@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -18,6 +19,16 @@ namespace {
 // The most one read asks for: what a reader may hold past what it looks at.
 constexpr size_t kChunk = size_t{1} << 16;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Where the first LF or CR of text[from, to) is, or `to`: two memchr,
+// which outrun a loop over the bytes.
+size_t FirstLineEnd(std::string_view text, size_t from, size_t to) {
+  const char* begin = text.data() + from;
+  const void* lf = std::memchr(begin, '\n', to - from);
+  const size_t lfAt = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text.data()) : to;
+  const void* cr = std::memchr(begin, '\r', lfAt - from);
+  return cr ? static_cast<size_t>(static_cast<const char*>(cr) - text.data()) : lfAt;
+}
 
 [[noreturn]] void Fail(const std::string& name, const char* what, int error) {
   throw FileError(name, 0, std::string(what) + ": " + std::generic_category().message(error),
@@ -122,10 +133,7 @@ LineReader::Status LineReader::Next(size_t limit, std::string_view& line) {
     std::string_view held = source_.Buffered();
     // A line of `limit` bytes and its end lie within limit + 1 bytes.
     const size_t reach = std::min(held.size(), limit + 1);
-    const auto end = std::find_if(held.begin() + static_cast<std::ptrdiff_t>(scanned),
-                                  held.begin() + static_cast<std::ptrdiff_t>(reach),
-                                  [](char c) { return c == '\n' || c == '\r'; });
-    const size_t at = static_cast<size_t>(end - held.begin());
+    const size_t at = FirstLineEnd(held, scanned, reach);
     if (at < reach && held[at] == '\r' && at + 1 == held.size() && source_.Fill()) {
       continue;  // whether an LF follows is in the next read
     }
