@@ -212,18 +212,15 @@ private:
   }
 
   // The weights grow with the lines read, never ahead of them by more
-  // than kFirstWeights.
+  // than kFirstWeights: a neuron's line is read before its weights are
+  // held.
   std::vector<float> ReadLayers(const NetworkShape& shape) {
     std::vector<float> weights;
     weights.reserve(std::min(static_cast<size_t>(WeightCount(shape)), kFirstWeights));
     for (int64_t i = 0; i <= shape.hidden; ++i) {
       ReadLayerLine(i);
       const files::LayerShape layer = files::LayerShapeOf(shape, i);
-      for (int32_t n = 0; n < layer.neurons; ++n) {
-        const size_t at = weights.size();
-        weights.resize(at + static_cast<size_t>(layer.inputs) + 1);
-        ReadNeuron(i, n, layer.inputs + 1, weights.data() + at);
-      }
+      for (int32_t n = 0; n < layer.neurons; ++n) ReadNeuron(i, n, layer.inputs + 1, weights);
     }
     return weights;
   }
@@ -238,7 +235,8 @@ private:
     }
   }
 
-  void ReadNeuron(int64_t layer, int32_t neuron, int32_t weightCount, float* out) {
+  // Appends the neuron's weights, once its line has shown them all.
+  void ReadNeuron(int64_t layer, int32_t neuron, int32_t weightCount, std::vector<float>& out) {
     const size_t count = static_cast<size_t>(weightCount);
     const std::string_view text =
         NextLine(kLineBytesPerWeight * count, [&] { return NeuronName(layer, neuron); });
@@ -258,7 +256,7 @@ private:
             "weight " + std::to_string(k) + " of " + NeuronName(layer, neuron);
         Fail(line, files::NumberFault(read, word, weight));
       }
-      out[k] = read.value;
+      out.push_back(read.value);
     }
   }
 

@@ -68,6 +68,11 @@ std::vector<StreamCase> Cases() {
       {"InfoOnRandomBytes", "in.net", {"info", kIn}, RandomBytes(), 1, "not a talvo network file"},
       {"InfoOnAnEndlessNeuron", "in.net", {"info", kIn}, Endless(hugeNet, "0 "), 7,
        "line too long: at most 640032 bytes expected for neuron 0 of layer 0"},
+      // The sizes alone must not size the weights.
+      {"InfoOnAHugeNeuronCutShort", "in.net", {"info", kIn},
+       Once("talvo-network 1\ninputs 2000000000\noutputs 1\nhidden-layers 0\nhidden-width 0\n"
+            "layer 0\n0 0 0\n"),
+       7, "expected 2000000001 weights for neuron 0 of layer 0, found 3"},
       {"ConvertOnRandomBytes", "in.net", {"convert", kIn, kOut}, RandomBytes(), 1, "not a network file"},
       {"ConvertOnAnEndlessFannLine", "in.net", {"convert", kIn, kOut},
        Endless("FANN_FLO_2.1\n", "num_layers=3"), 2,
