@@ -35,11 +35,10 @@ constexpr uint64_t kMaxUnsigned = std::numeric_limits<uint32_t>::max();
 // The least bytes a neuron, "(0,0,0)", and a connection, "(0,0)", take.
 constexpr uint64_t kLeastNeuron = 7;
 constexpr uint64_t kLeastConnection = 5;
-// The longest line but the neurons' and the connections', and those two's
-// room for each neuron and connection: FANN writes one in at most 40 bytes.
+// The longest header line, and the longest word of the lists of neurons
+// and connections, which are read word by word, never held whole.
 constexpr size_t kLineLimit = size_t{1} << 16;
-constexpr size_t kNeuronBytes = 128;
-constexpr size_t kConnectionBytes = 128;
+constexpr size_t kWordLimit = 256;
 // The weights held before any is read; more come as the connections do.
 constexpr size_t kFirstWeights = size_t{1} << 16;
 
@@ -90,6 +89,72 @@ private:
   std::string_view rest;
 };
 
+// The rest of a line read straight from the source, word by word, as
+// Cursor reads a line of text: FANN's lists of neurons and connections,
+// each a single line, so that a long or endless one is never held whole.
+// A word is valid until the next call.
+class StreamCursor {
+public:
+  StreamCursor(files::TextSource& source, const std::string& name, int64_t line)
+      : source(source), name(name), line(line) {}
+
+  bool AtEnd() {
+    SkipBlanks();
+    const std::string_view held = source.Peek(1);
+    return held.empty() || held[0] == '\n' || held[0] == '\r';
+  }
+
+  bool Take(char c) {
+    SkipBlanks();
+    const std::string_view held = source.Peek(1);
+    if (held.empty() || held[0] != c) return false;
+    source.Skip(1);
+    return true;
+  }
+
+  std::string_view Word() {
+    SkipBlanks();
+    const std::string_view held = source.Peek(kWordLimit + 1);
+    size_t n = 0;
+    while (n < held.size() && !IsBlank(held[n]) && std::string_view(",()\r\n").find(held[n]) ==
+                                                       std::string_view::npos) {
+      ++n;
+    }
+    if (n > kWordLimit) {
+      throw FileError(name, line, "a word longer than " + std::to_string(kWordLimit) +
+                                      " bytes: " + Quoted(held.substr(0, n)));
+    }
+    source.Skip(n);
+    return held.substr(0, n);
+  }
+
+  std::string Found() {
+    if (AtEnd()) return "the end of the line";
+    return Quoted(RestOfLine());
+  }
+
+  // Enough of the rest of the line for Quoted, which shows 40 bytes.
+  std::string_view RestOfLine() {
+    const std::string_view held = source.Peek(41).substr(0, 41);
+    return held.substr(0, held.find_first_of("\r\n"));
+  }
+
+private:
+  void SkipBlanks() {
+    for (;;) {
+      const std::string_view held = source.Buffered();
+      size_t i = 0;
+      while (i < held.size() && IsBlank(held[i])) ++i;
+      source.Skip(i);
+      if (i < held.size() || !source.Fill()) return;
+    }
+  }
+
+  files::TextSource& source;
+  const std::string& name;
+  const int64_t line;
+};
+
 std::string ActivationName(uint64_t activation) {
   constexpr size_t kKnown = std::size(files::kFannActivationNames);
   const std::string name = activation < kKnown
@@ -102,7 +167,7 @@ struct NeuronEntry {
   uint64_t inputs;
   uint64_t activation;
   float steepness;
-  std::string_view steepnessText;
+  std::string steepnessText;
 };
 
 class FannReader {
@@ -135,23 +200,40 @@ private:
     return status;
   }
 
-  // The value after "KEY=" on the next line, of at most `limit` bytes.
-  std::string_view KeyedLine(std::string_view key, const std::string& expected,
-                             size_t limit = kLineLimit) {
+  // The value after "KEY=" on the next line.
+  std::string_view KeyedLine(std::string_view key, const std::string& expected) {
     const std::string keyed = std::string(key) + "=";
     std::string_view content;
-    const files::LineReader::Status status = NextLine(limit + keyed.size(), content);
+    const files::LineReader::Status status = NextLine(kLineLimit + keyed.size(), content);
     if (status == files::LineReader::Status::kEnd) {
       Fail(line + 1, "unexpected end of file, expected \"" + keyed + "\" and " + expected);
     }
     if (status == files::LineReader::Status::kTooLong) {
-      Fail(line, "line too long: at most " + std::to_string(limit + keyed.size()) +
+      Fail(line, "line too long: at most " + std::to_string(kLineLimit + keyed.size()) +
                      " bytes expected for \"" + keyed + "\" and " + expected);
     }
     if (content.substr(0, keyed.size()) != keyed) {
       Fail(line, "expected \"" + keyed + "\" and " + expected + ", found " + Quoted(content));
     }
     return content.substr(keyed.size());
+  }
+
+  // The rest of the next line after "KEY=", read from the source; EndList
+  // then moves past its line end.
+  StreamCursor KeyedStream(std::string_view key, const std::string& expected) {
+    const std::string keyed = std::string(key) + "=";
+    line = lines.number() + 1;
+    StreamCursor cursor(source, name, line);
+    const std::string_view held = source.Peek(keyed.size());
+    if (held.empty()) {
+      Fail(line, "unexpected end of file, expected \"" + keyed + "\" and " + expected);
+    }
+    if (held.substr(0, keyed.size()) != keyed) {
+      Fail(line, "expected \"" + keyed + "\" and " + expected + ", found " +
+                     Quoted(cursor.RestOfLine()));
+    }
+    source.Skip(keyed.size());
+    return cursor;
   }
 
   void ReadFormatLine() {
@@ -343,7 +425,7 @@ private:
   }
 
   template <class Name>
-  void Expect(Cursor& cursor, char c, const Name& item) const {
+  void Expect(StreamCursor& cursor, char c, const Name& item) const {
     if (!cursor.Take(c)) {
       Fail(line, "expected \"" + std::string(1, c) + "\" in " + item() + ", found " +
                      cursor.Found());
@@ -351,7 +433,7 @@ private:
   }
 
   template <class Name>
-  NeuronEntry ReadNeuronEntry(Cursor& cursor, const Name& neuron) const {
+  NeuronEntry ReadNeuronEntry(StreamCursor& cursor, const Name& neuron) const {
     NeuronEntry e;
     Expect(cursor, '(', neuron);
     e.inputs = ReadWhole(cursor.Word(), kMaxSize, [&] { return "the input count of " + neuron(); });
@@ -359,7 +441,7 @@ private:
     e.activation = ReadWhole(cursor.Word(), kMaxUnsigned,
                              [&] { return "the activation function of " + neuron(); });
     Expect(cursor, ',', neuron);
-    e.steepnessText = cursor.Word();
+    e.steepnessText = std::string(cursor.Word());
     e.steepness =
         ReadReal(e.steepnessText, [&] { return "the activation steepness of " + neuron(); });
     Expect(cursor, ')', neuron);
@@ -395,8 +477,7 @@ private:
   void ReadNeurons() {
     uint64_t total = 0;
     for (uint64_t size : sizes) total += size;
-    Cursor cursor(KeyedLine(files::kFannNeuronsKey, "a list of neurons",
-                            kNeuronBytes * static_cast<size_t>(total)));
+    StreamCursor cursor = KeyedStream(files::kFannNeuronsKey, "a list of neurons");
     uint64_t number = 0;
     for (size_t l = 0; l < sizes.size(); ++l) {
       for (uint64_t i = 0; i < sizes[l]; ++i, ++number) {
@@ -412,10 +493,11 @@ private:
       Fail(line, "more than the " + Counted(total, "neuron") + " layer_sizes says: " +
                      cursor.Found());
     }
+    lines.EndLine();
   }
 
   template <class Name>
-  float ReadConnection(Cursor& cursor, uint64_t expectedSource, size_t sourceLayer,
+  float ReadConnection(StreamCursor& cursor, uint64_t expectedSource, size_t sourceLayer,
                        uint64_t sourceIndex, const Name& connection) const {
     Expect(cursor, '(', connection);
     const uint64_t source =
@@ -437,8 +519,7 @@ private:
   // layer after the inputs, each neuron but the bias, each neuron of the
   // layer before it, the bias neuron last. Bias weights change sign.
   std::vector<float> ReadConnections() {
-    Cursor cursor(KeyedLine(files::kFannConnectionsKey, "a list of connections",
-                            kConnectionBytes * static_cast<size_t>(connections)));
+    StreamCursor cursor = KeyedStream(files::kFannConnectionsKey, "a list of connections");
     std::vector<float> weights;
     weights.reserve(std::min(static_cast<size_t>(connections), kFirstWeights));
     uint64_t next = 0;
@@ -468,6 +549,7 @@ private:
       Fail(line, "more than the " + Counted(connections, "connection") + " the neurons read: " +
                      cursor.Found());
     }
+    lines.EndLine();
     return weights;
   }
 

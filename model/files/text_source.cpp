@@ -161,6 +161,16 @@ LineReader::Status LineReader::Next(size_t limit, std::string_view& line) {
   }
 }
 
+void LineReader::EndLine() {
+  const std::string_view held = source_.Peek(2);
+  if (held.substr(0, 2) == "\r\n") {
+    source_.Skip(2);
+  } else if (!held.empty() && (held[0] == '\r' || held[0] == '\n')) {
+    source_.Skip(1);
+  }
+  ++number_;
+}
+
 bool LineReader::SkipBlankLines() {
   bool lineStart = true;
   bool afterCr = false;

@@ -69,6 +69,9 @@ public:
   // source: kLine with `line` set; kEnd at the end of the input; kTooLong
   // when the line runs past `limit` bytes (counted as a line).
   Status Next(size_t limit, std::string_view& line);
+  // Ends a line that the caller read from the source itself, up to its
+  // line end: moves past that, if there is one, and counts the line.
+  void EndLine();
   // Reads past lines of spaces and tabs only, to the end of the input:
   // true when nothing else is left; false at the first line holding
   // anything else, whose number number() then gives, with the source at

@@ -18,6 +18,7 @@
 
 #include "fed_process.h"
 #include "scratch_files.h"
+#include "talvo/fann_network.h"
 #include "talvo/files.h"
 #include "talvo/training.h"
 #include "talvo_process.h"
@@ -48,7 +49,15 @@ void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 std::vector<StreamCase> Cases() {
   const std::string hugeNet =
       "talvo-network 1\ninputs 20000\noutputs 1\nhidden-layers 1\nhidden-width 20000\nlayer 0\n";
+  // FANN's network file of a 1-1 network up to its list of connections,
+  // which is a single line: the second connection must come from neuron 1.
+  const std::string fann = talvo::FannNetworkText(FeedForwardNet(1, 1, 0, 0));
+  const std::string connections = fann.substr(0, fann.find('=', fann.find("connections")) + 1);
+  const int connectionsLine = static_cast<int>(Lines(connections).size());
   return {
+      {"ConvertOnAnEndlessFannConnectionList", "in.net", {"convert", kIn, kOut},
+       Endless(connections, "(0, 0.5) "), connectionsLine,
+       "connection 1 (the bias weight of neuron 2 (neuron 0 of layer 1)) comes from neuron 0"},
       {"RunOnZeros", "in.csv", {"run", kNet, kIn}, Zeros(), 1,
        "line too long: at most 512 bytes expected for 2 fields (2 inputs and 0 outputs)"},
       {"TrainOnZeros", "in.csv", {"train", kNet, kIn, "-o", kOut}, Zeros(), 1,
