@@ -33,7 +33,7 @@ constexpr const char* kFooter = R"(Files:
   writes (first line "FANN_FLO_2.1").
   Any file to read may be -, standard input (./- names a file called -),
   but only one argument of a command: standard input is FANN data when
-  its first line that is not blank holds three whole numbers, else CSV.
+  its first line that is not blank holds three numbers, else CSV.
   Files and standard input are read alike, as a stream: lines end in LF,
   CR LF or CR alone, a leading UTF-8 byte-order mark is skipped, a number
   of a data file takes at most 256 bytes and a CSV line at most 256 bytes
@@ -283,8 +283,8 @@ void CommandLine::AddRun() {
       "shortest decimal that reads back to the same float. INPUTS is CSV (a name\n"
       "ending in .csv) holding the network's inputs alone, or FANN data, whose\n"
       "desired outputs are ignored. Standard input is read as FANN data when its\n"
-      "first line that is not blank holds three whole numbers (a FANN header),\n"
-      "else as CSV.");
+      "first line that is not blank holds three numbers separated by blanks (a\n"
+      "FANN header, whose counts are then checked), else as CSV.");
   c->add_option("NET", run_.network, "The network file")->required();
   c->add_option("INPUTS", run_.inputs, "The input rows (default, or -: standard input)");
   c->final_callback([this] {

@@ -23,6 +23,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Where the first LF or CR of text[from, to) is, or `to`: two memchr,
 // which outrun a loop over the bytes.
 size_t FirstLineEnd(std::string_view text, size_t from, size_t to) {
+  if (from == to) return to;  // memchr takes no null pointer, even for no bytes
   const char* begin = text.data() + from;
   const void* lf = std::memchr(begin, '\n', to - from);
   const size_t lfAt = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text.data()) : to;
