@@ -4,8 +4,8 @@
 // no more than the lines read so far justify.
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
