@@ -29,6 +29,8 @@ constexpr size_t kShortLineLimit = 64;
 // A neuron line's room per weight: the longest shortest form of a float
 // takes 15 bytes; the rest leaves room for longer spellings and spaces.
 constexpr size_t kLineBytesPerWeight = 32;
+// The longest word of a neuron's line.
+constexpr size_t kWordLimit = 256;
 // The least bytes a file spends on each layer line ("layer 0" and its line
 // feed), on each weight (a digit and a space or line feed), and on the
 // checksum line ("checksum " and its digits).
@@ -212,8 +214,7 @@ private:
   }
 
   // The weights grow with the lines read, never ahead of them by more
-  // than kFirstWeights: a neuron's line is read before its weights are
-  // held.
+  // than kFirstWeights.
   std::vector<float> ReadLayers(const NetworkShape& shape) {
     std::vector<float> weights;
     weights.reserve(std::min(static_cast<size_t>(WeightCount(shape)), kFirstWeights));
@@ -235,29 +236,78 @@ private:
     }
   }
 
-  // Appends the neuron's weights, once its line has shown them all.
+  // A neuron's line, read word by word from the source and never held
+  // whole, as a neuron may read millions of inputs; its weights appended
+  // as they are read. Its faults rank as a held line's would: its length
+  // and its bytes first (and a word too long for any weight), then its
+  // count of weights, then the first weight that is not one, kept until
+  // the line's end.
   void ReadNeuron(int64_t layer, int32_t neuron, int32_t weightCount, std::vector<float>& out) {
+    const auto name = [&] { return NeuronName(layer, neuron); };
+    line = lines.number() + 1;
+    if (source.Peek(1).empty()) Fail(line, "unexpected end of file, expected " + name());
     const size_t count = static_cast<size_t>(weightCount);
-    const std::string_view text =
-        NextLine(kLineBytesPerWeight * count, [&] { return NeuronName(layer, neuron); });
-    Words words(text);
-    const size_t found = words.Count();
-    if (found != count) {
-      Fail(line, "expected " + Counted(count, "weight") + " for " + NeuronName(layer, neuron) +
-                     ", found " + std::to_string(found));
-    }
-    for (int32_t k = 0; k < weightCount; ++k) {
-      std::string_view word;
-      words.Next(word);
+    const size_t limit = kLineBytesPerWeight * count;
+    size_t used = 0;
+    size_t found = 0;
+    std::optional<std::string> badWeight;
+    for (std::string_view word; NextWord(limit, used, name, word); ++found) {
+      if (found >= count || badWeight) continue;
       const char* end = word.data() + word.size();
       const FloatRead read = files::ReadFloat(word.data(), end);
       if (read.status != NumberStatus::kOk || read.end != end) {
-        const std::string weight =
-            "weight " + std::to_string(k) + " of " + NeuronName(layer, neuron);
-        Fail(line, files::NumberFault(read, word, weight));
+        const std::string weight = "weight " + std::to_string(found) + " of " + name();
+        badWeight = files::NumberFault(read, word, weight);
       }
       out.push_back(read.value);
     }
+    lines.EndLine();
+    hash.Add("\n");
+    if (found != count) {
+      Fail(line, "expected " + Counted(count, "weight") + " for " + name() + ", found " +
+                     std::to_string(found));
+    }
+    if (badWeight) Fail(line, *badWeight);
+  }
+
+  // The next word of a neuron's line, valid until the next call; false at
+  // the line's end. What it passes
+  // over, blanks and the word, is checked, counted against the line's
+  // `limit` in `used` and hashed.
+  template <class Name>
+  bool NextWord(size_t limit, size_t& used, const Name& name, std::string_view& word) {
+    for (;;) {
+      const std::string_view held = source.Buffered();
+      size_t blanks = 0;
+      while (blanks < held.size() && IsBlank(held[blanks])) ++blanks;
+      PassOver(held.substr(0, blanks), limit, used, name);
+      if (blanks < held.size() || !source.Fill()) break;
+    }
+    const std::string_view held = source.Peek(kWordLimit + 1);
+    size_t n = 0;
+    while (n < held.size() && n <= kWordLimit && !IsBlank(held[n]) && held[n] != '\n' &&
+           held[n] != '\r') {
+      ++n;
+    }
+    word = held.substr(0, n);
+    CheckBytes(word);
+    if (n > kWordLimit) {
+      Fail(line, "a word longer than the " + std::to_string(kWordLimit) +
+                     " bytes a weight may take: " + Quoted(word));
+    }
+    PassOver(word, limit, used, name);
+    return n > 0;
+  }
+
+  template <class Name>
+  void PassOver(std::string_view bytes, size_t limit, size_t& used, const Name& name) {
+    used += bytes.size();
+    if (used > limit) {
+      Fail(line, "line too long: at most " + std::to_string(limit) + " bytes expected for " +
+                     name());
+    }
+    hash.Add(bytes);
+    source.Skip(bytes.size());
   }
 
   void ReadChecksum() {

@@ -117,6 +117,13 @@ std::vector<FaultCase> FaultCases() {
        "expected 3 weights for neuron 0 of layer 1, found 4"},
       {"MissingNeuronLine", Sealed(Body(7, "")), 8,
        "expected 3 weights for neuron 1 of layer 0, found 2"},
+      // A neuron's line is read word by word; a word may take 256 bytes.
+      {"WordTooLong", Sealed(Body(7, "0.5 -0.25 " + std::string(257, '1'))), 7,
+       "a word longer than the 256 bytes a weight may take"},
+      {"CountBeforeWeights", Sealed(Body(7, "0.5 x")), 7,
+       "expected 3 weights for neuron 0 of layer 0, found 2"},
+      {"BadWeightBeforeLongLine", Sealed(Body(7, "0.5 x 1" + std::string(100, ' '))), 7,
+       "line too long: at most 96 bytes expected for neuron 0 of layer 0"},
       {"BadWeight", Sealed(Body(7, "0.5 -0.25 1x")), 7,
        "weight 2 of neuron 0 of layer 0 is not a number: \"1x\""},
       {"DecimalComma", Sealed(Body(7, "0,5 -0.25 1")), 7,
