@@ -34,8 +34,11 @@ bool SameData(const DataSet& a, const DataSet& b) {
 }
 
 int64_t LineCount(std::string_view text) {
+  // Lines end with LF, CR LF or a CR alone, as the readers count them.
   int64_t lines = 1;
-  for (char c : text) lines += c == '\n';
+  for (size_t i = 0; i < text.size(); ++i) {
+    lines += text[i] == '\r' || (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'));
+  }
   return lines;
 }
 

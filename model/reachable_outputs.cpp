@@ -29,14 +29,29 @@ std::string UnreachableOutputText(float value) {
   return text + ", where the network's outputs lie: training cannot bring the error to 0";
 }
 
+namespace {
+
+// The warning of `first`, an output of `data`, at `place`: "FILE:LINE" or
+// a name alone.
+std::string WarningAt(const std::string& place, const UnreachableOutput& first) {
+  return place + ": warning: output " + std::to_string(first.output + 1) + " of row " +
+         std::to_string(first.row + 1) + " " + UnreachableOutputText(first.value);
+}
+
+}  // namespace
+
 std::optional<std::string> UnreachableOutputWarning(const DataSet& data, const std::string& path) {
   const std::optional<UnreachableOutput> first = FirstUnreachableOutput(data);
   if (!first) return std::nullopt;
   const std::size_t field = static_cast<std::size_t>(data.inputCount) + first->output;
   const int64_t line = files::LineOfValue(path, data, first->row, field);
-  const std::string place = line > 0 ? path + ":" + std::to_string(line) : path;
-  return place + ": warning: output " + std::to_string(first->output + 1) + " of row " +
-         std::to_string(first->row + 1) + " " + UnreachableOutputText(first->value);
+  return WarningAt(line > 0 ? path + ":" + std::to_string(line) : path, *first);
+}
+
+std::optional<std::string> StandardInputUnreachableOutputWarning(const DataSet& data) {
+  const std::optional<UnreachableOutput> first = FirstUnreachableOutput(data);
+  if (!first) return std::nullopt;
+  return WarningAt("standard input", *first);
 }
 
 }  // namespace talvo

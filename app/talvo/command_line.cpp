@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/talvo/exit_status.h"
+#include "app/talvo/input_rows.h"
 #include "app/talvo/output_buffer.h"
 
 #ifndef TALVO_VERSION
@@ -30,6 +31,13 @@ constexpr const char* kFooter = R"(Files:
   OUTPUTS", then each row's inputs and outputs, separated by white space.
   convert also reads and writes FANN's network files, the text fann_save
   writes (first line "FANN_FLO_2.1").
+  Any file to read may be -, standard input (./- names a file called -),
+  but only one argument of a command: standard input is FANN data when
+  its first line that is not blank holds three numbers, else CSV.
+  Files and standard input are read alike, as a stream: lines end in LF,
+  CR LF or CR alone, a leading UTF-8 byte-order mark is skipped, a number
+  of a data file takes at most 256 bytes and a CSV line at most 256 bytes
+  a field, and reading stops at the first fault, naming its line.
 
   A file is written whole or not at all: a new file beside it, renamed over
   it once complete, keeping its mode and owner; the file a symbolic link
@@ -97,6 +105,16 @@ CLI::Validator NotNegative() {
         return {};
       },
       "");
+}
+
+// Refuses two arguments that both read standard input, which only one can.
+void RequireOneStandardInput(const char* first, const std::string& firstPath, const char* second,
+                             const std::string& secondPath) {
+  if (IsStandardInput(firstPath) && IsStandardInput(secondPath)) {
+    throw CLI::ValidationError(std::string(first) + " and " + second,
+                               "both read standard input (-), which only one argument may; "
+                               "./- names a file called -");
+  }
 }
 
 // An option's placeholder and its default: "R [0.7]".
@@ -227,7 +245,13 @@ void CommandLine::AddTrain() {
   AddTrainingOptions(*c);
   c->add_flag("--quiet", train_.quiet,
               "Show no progress, no warning and no summary (errors are still reported)");
-  c->final_callback([this] { chosen_ = [this] { return TrainCommand(train_); }; });
+  c->final_callback([this] {
+    RequireOneStandardInput("NET", train_.network, "DATA", train_.data);
+    if (IsStandardInput(train_.network) && train_.output.empty()) {
+      throw CLI::ValidationError("NET", "is standard input (-): name the file to write with -o");
+    }
+    chosen_ = [this] { return TrainCommand(train_); };
+  });
 }
 
 void CommandLine::AddTrainingOptions(CLI::App& c) {
@@ -273,11 +297,14 @@ void CommandLine::AddRun() {
       "shortest decimal that reads back to the same float. INPUTS is CSV (a name\n"
       "ending in .csv) holding the network's inputs alone, or FANN data, whose\n"
       "desired outputs are ignored. Standard input is read as FANN data when its\n"
-      "first line that is not blank holds three whole numbers (a FANN header),\n"
-      "else as CSV.");
+      "first line that is not blank holds three numbers separated by blanks (a\n"
+      "FANN header, whose counts are then checked), else as CSV.");
   c->add_option("NET", run_.network, "The network file")->required();
   c->add_option("INPUTS", run_.inputs, "The input rows (default, or -: standard input)");
-  c->final_callback([this] { chosen_ = [this] { return RunCommand(run_); }; });
+  c->final_callback([this] {
+    RequireOneStandardInput("NET", run_.network, "INPUTS", run_.inputs);
+    chosen_ = [this] { return RunCommand(run_); };
+  });
 }
 
 void CommandLine::AddTest() {
@@ -290,7 +317,10 @@ void CommandLine::AddTest() {
       "back to the same double.");
   c->add_option("NET", test_.network, "The network file")->required();
   c->add_option("DATA", test_.data, "The data (CSV or FANN data)")->required();
-  c->final_callback([this] { chosen_ = [this] { return TestCommand(test_); }; });
+  c->final_callback([this] {
+    RequireOneStandardInput("NET", test_.network, "DATA", test_.data);
+    chosen_ = [this] { return TestCommand(test_); };
+  });
 }
 
 void CommandLine::AddInfo() {

@@ -2,6 +2,7 @@
 // the direction following the format of IN.
 #include "app/talvo/exit_status.h"
 #include "app/talvo/network_output.h"
+#include "app/talvo/input_rows.h"
 #include "app/talvo/requests.h"
 #include "talvo/fann_network.h"
 #include "talvo/files.h"
@@ -11,7 +12,7 @@ namespace talvo::cli {
 int ConvertCommand(const ConvertRequest& request) {
   RequireOutputIsNotInput(request.out, request.in);
   // IN is read and checked in full before OUT is touched.
-  const LoadedNetwork in = LoadAnyNetwork(request.in);
+  const LoadedNetwork in = LoadAnyNetworkArgument(request.in);
   const bool toFann = in.format == NetworkFormat::kTalvo;
   WriteNetwork(in.net, toFann ? NetworkFormat::kFann : NetworkFormat::kTalvo, request.out);
   return kExitSuccess;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/talvo/exit_status.h"
+#include "app/talvo/input_rows.h"
 #include "app/talvo/output_buffer.h"
 #include "app/talvo/requests.h"
 #include "talvo/files.h"
@@ -11,7 +12,7 @@
 namespace talvo::cli {
 
 int InfoCommand(const InfoRequest& request) {
-  const FeedForwardNet net = LoadNetwork(request.network);
+  const FeedForwardNet net = LoadNetworkArgument(request.network);
   OutputBuffer out(STDOUT_FILENO, "standard output");
   out.Append("inputs: " + std::to_string(net.inputCount) + "\n");
   out.Append("outputs: " + std::to_string(net.outputCount) + "\n");

@@ -3,25 +3,27 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
+#include "app/talvo/stream_argument.h"
 #include "talvo/data_set.h"
-#include "talvo/files.h"
+#include "talvo/fann_network.h"
+#include "talvo/feed_forward_net.h"
 
+// The files the subcommands read, named by their arguments: a path, or "-"
+// for standard input ("./-" names a file called "-").
 namespace talvo::cli {
 
-// The rows of inputs of `talvo run`, from the file at `path` or, for "-",
-// standard input; a data set of inputCount inputs a row and no outputs
-// (FANN data's desired outputs are dropped). Throws FileError.
+bool IsStandardInput(const std::string& path);
+
+// LoadNetwork, LoadAnyNetwork and LoadData of an argument.
+FeedForwardNet LoadNetworkArgument(const std::string& path);
+LoadedNetwork LoadAnyNetworkArgument(const std::string& path);
+DataSet LoadDataArgument(const std::string& path, int32_t inputCount, int32_t outputCount);
+
+// The rows of inputs of `talvo run`: a data set of inputCount inputs a row
+// and no outputs (FANN data's desired outputs are dropped). Throws
+// FileError.
 DataSet ReadInputRows(const std::string& path, int32_t inputCount);
-
-// The format of data that comes without a name: FANN's when the first line
-// that is not blank holds three whole numbers separated by white space (a
-// FANN header), else CSV.
-DataFormat SniffDataFormat(std::string_view text);
-
-// All of standard input; throws FileError when it cannot be read.
-std::string ReadStandardInput();
 
 }  // namespace talvo::cli
 

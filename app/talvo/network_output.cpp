@@ -2,25 +2,20 @@
 
 #include <unistd.h>
 
+#include "app/talvo/input_rows.h"
 #include "app/talvo/output_buffer.h"
 #include "talvo/files.h"
 
 namespace talvo::cli {
 
-namespace {
-
-constexpr const char* kStandardStream = "-";
-
-}  // namespace
-
-bool IsStandardOutput(const std::string& path) { return path == kStandardStream; }
+bool IsStandardOutput(const std::string& path) { return path == kStreamArgument; }
 
 std::string OutputName(const std::string& path) {
   return IsStandardOutput(path) ? "standard output" : path;
 }
 
 void RequireOutputIsNotInput(const std::string& output, const std::string& input) {
-  if (IsStandardOutput(output) || input == kStandardStream) return;
+  if (IsStandardOutput(output) || IsStandardInput(input)) return;
   RequireDifferentFiles(output, input);
 }
 

@@ -14,7 +14,7 @@
 namespace talvo::cli {
 
 int RunCommand(const RunRequest& request) {
-  const FeedForwardNet net = LoadNetwork(request.network);
+  const FeedForwardNet net = LoadNetworkArgument(request.network);
   const DataSet rows = ReadInputRows(request.inputs, net.inputCount);
   // Every row's outputs at once, from the rows' own row-major inputs.
   const auto width = static_cast<std::size_t>(net.outputCount);

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "app/talvo/exit_status.h"
+#include "app/talvo/input_rows.h"
 #include "app/talvo/output_buffer.h"
 #include "app/talvo/requests.h"
 #include "talvo/files.h"
@@ -10,8 +11,8 @@
 namespace talvo::cli {
 
 int TestCommand(const TestRequest& request) {
-  const FeedForwardNet net = LoadNetwork(request.network);
-  const DataSet data = LoadData(request.data, net.inputCount, net.outputCount);
+  const FeedForwardNet net = LoadNetworkArgument(request.network);
+  const DataSet data = LoadDataArgument(request.data, net.inputCount, net.outputCount);
   OutputBuffer out(STDOUT_FILENO, "standard output");
   out.AppendShortest(MeanSquaredError(net, data));
   out.Append('\n');

@@ -8,6 +8,7 @@
 #include "app/talvo/exit_status.h"
 #include "app/talvo/interruption.h"
 #include "app/talvo/network_output.h"
+#include "app/talvo/input_rows.h"
 #include "app/talvo/output_buffer.h"
 #include "app/talvo/requests.h"
 #include "app/talvo/training_progress.h"
@@ -36,7 +37,10 @@ std::string ErrorsLine(const TrainingResult& result) {
 // Desired outputs the network cannot reach train on, to an error that
 // never falls to 0: said before the training, which may be long.
 void WarnOfUnreachableOutputs(const DataSet& data, const std::string& path) {
-  if (const std::optional<std::string> warning = UnreachableOutputWarning(data, path)) {
+  const std::optional<std::string> warning = IsStandardInput(path)
+                                                 ? StandardInputUnreachableOutputWarning(data)
+                                                 : UnreachableOutputWarning(data, path);
+  if (warning) {
     WriteAll(STDERR_FILENO, "talvo: " + *warning + "\n");
   }
 }
@@ -65,8 +69,8 @@ int ReportEnd(const TrainingResult& result, bool quiet) {
 int TrainCommand(const TrainRequest& request) {
   const std::string& output = request.output.empty() ? request.network : request.output;
   RequireOutputIsNotInput(output, request.data);
-  FeedForwardNet net = LoadNetwork(request.network);
-  const DataSet data = LoadData(request.data, net.inputCount, net.outputCount);
+  FeedForwardNet net = LoadNetworkArgument(request.network);
+  const DataSet data = LoadDataArgument(request.data, net.inputCount, net.outputCount);
   // Refused before any training, so that a mistyped path does not cost it.
   RequireWritableOutput(output);
   if (!request.quiet) WarnOfUnreachableOutputs(data, request.data);

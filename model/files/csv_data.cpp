@@ -1,15 +1,16 @@
 // CSV data: rows of comma-separated numbers, the inputs then the outputs,
-// with an optional header row of column names. Rows are read straight from
-// the text, with no copy of a line or a field, so that plain numeric files
-// read at the speed of std::from_chars.
+// with an optional header row of column names. Rows are read a line at a
+// time, each held to the length its fields can take, straight from the
+// source's buffer with no copy of a line or a field, so that plain numeric
+// files read at the speed of std::from_chars and memory follows the rows.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "model/files/data_formats.h"
 #include "model/files/number_text.h"
+#include "model/files/text_source.h"
 #include "talvo/files.h"
 
 namespace talvo::files {
@@ -42,14 +43,17 @@ std::vector<std::string_view> Fields(std::string_view line) {
 
 class CsvReader {
 public:
-  CsvReader(std::string_view text, const std::string& name, int32_t in, int32_t out)
-      : rest(text), name(name), in(in), fieldCount(static_cast<size_t>(in) + out) {
+  CsvReader(TextSource& source, int32_t in, int32_t out)
+      : lines(source),
+        name(source.name()),
+        in(in),
+        fieldCount(static_cast<size_t>(in) + out),
+        lineLimit(std::max<size_t>(fieldCount, 1) * kMaxNumberBytes) {
     data.inputCount = in;
     data.outputCount = out;
   }
 
   DataSet Read() {
-    Reserve();
     bool first = true;
     for (std::string_view text; NextLine(text);) {
       if (SkipBlanks(text.data(), text.data() + text.size()) == text.data() + text.size()) {
@@ -62,40 +66,48 @@ public:
       }
       first = false;
     }
+    // Gives back what the arrays' doubling left unused.
+    data.inputs.shrink_to_fit();
+    data.outputs.shrink_to_fit();
     return std::move(data);
   }
 
 private:
   [[noreturn]] void Fail(const std::string& message) const { throw FileError(name, line, message); }
 
-  // Room for as many rows as the text has lines, but no more than it could
-  // hold at two bytes a number.
-  void Reserve() {
-    if (fieldCount == 0) return;
-    const size_t lines = static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1;
-    const size_t rows = std::min(lines, (rest.size() + 1) / (2 * fieldCount));
-    data.inputs.reserve(rows * static_cast<size_t>(data.inputCount));
-    data.outputs.reserve(rows * static_cast<size_t>(data.outputCount));
-  }
-
-  // The next line without its LF or CR LF; false at the end.
+  // The next line; false at the end.
   bool NextLine(std::string_view& text) {
-    if (rest.empty()) return false;
-    const char* feed = static_cast<const char*>(std::memchr(rest.data(), '\n', rest.size()));
-    const size_t length = feed ? static_cast<size_t>(feed - rest.data()) : rest.size();
-    text = rest.substr(0, length);
-    rest.remove_prefix(feed ? length + 1 : length);
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    ++line;
-    return true;
+    const LineReader::Status status = lines.Next(lineLimit, text);
+    line = lines.number();
+    if (status == LineReader::Status::kTooLong) {
+      Fail("line too long: at most " + std::to_string(lineLimit) + " bytes expected for " +
+           std::to_string(fieldCount) + " fields (" +
+           RowShape(data.inputCount, data.outputCount) + ")");
+    }
+    return status == LineReader::Status::kLine;
   }
 
-  // A first row none of whose fields is a number is a header. One that
-  // mixes numbers and words is taken as a row, whose words are then
-  // reported, rather than dropped as a header.
+  // A first row none of whose fields is a number, or numbers separated by
+  // blanks, is a header. One that mixes numbers and words is taken as a
+  // row, whose words are then reported, rather than dropped as a header.
   static bool IsHeader(std::string_view text) {
     const std::vector<std::string_view> fields = Fields(text);
-    return std::none_of(fields.begin(), fields.end(), IsNumber);
+    return std::none_of(fields.begin(), fields.end(), IsNumbers);
+  }
+
+  // Whether `field` is one or more numbers separated by blanks.
+  static bool IsNumbers(std::string_view field) {
+    const char* p = field.data();
+    const char* end = p + field.size();
+    if (p == end) return false;
+    while (p != end) {
+      const FloatRead read = ReadFloat(p, end);
+      if (read.status == NumberStatus::kNotANumber || (read.end != end && !IsBlank(*read.end))) {
+        return false;
+      }
+      p = SkipBlanks(read.end, end);
+    }
+    return true;
   }
 
   void CheckHeader(std::string_view text) const {
@@ -125,14 +137,14 @@ private:
 
   // Says what is wrong with a row that ReadRow could not read.
   [[noreturn]] void Diagnose(std::string_view text, bool first) const {
-    if (text.find('\r') != std::string_view::npos) {
-      Fail("unexpected carriage return not followed by a line feed");
-    }
     const std::vector<std::string_view> fields = Fields(text);
     if (fields.size() != fieldCount) {
+      // Numbers with blanks between them where commas were meant.
+      const bool blanks = fields.size() == 1 && IsNumbers(fields[0]) &&
+                          fields[0].find_first_of(" \t") != std::string_view::npos;
       Fail("expected " + std::to_string(fieldCount) + " fields (" +
            RowShape(data.inputCount, data.outputCount) + "), found " +
-           std::to_string(fields.size()));
+           std::to_string(fields.size()) + (blanks ? ": fields are separated by commas" : ""));
     }
     const std::string hint = first ? " (a header row holds no numbers)" : "";
     for (size_t f = 0; f < fields.size(); ++f) {
@@ -147,10 +159,11 @@ private:
     Fail("expected " + std::to_string(fieldCount) + " numbers separated by commas");
   }
 
-  std::string_view rest;
+  LineReader lines;
   const std::string& name;
   const size_t in;
   const size_t fieldCount;
+  const size_t lineLimit;
   int64_t line = 0;
   DataSet data;
 };
@@ -165,9 +178,8 @@ void AppendValues(std::string& out, const float* values, size_t count, bool& sep
 
 }  // namespace
 
-DataSet ParseCsv(std::string_view text, const std::string& name, int32_t inputCount,
-                 int32_t outputCount) {
-  return CsvReader(text, name, inputCount, outputCount).Read();
+DataSet ReadCsv(TextSource& source, int32_t inputCount, int32_t outputCount) {
+  return CsvReader(source, inputCount, outputCount).Read();
 }
 
 // One line a row, the inputs then the outputs, and no header.

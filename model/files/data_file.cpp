@@ -7,6 +7,7 @@
 
 #include "model/files/data_formats.h"
 #include "model/files/file_io.h"
+#include "model/files/text_source.h"
 #include "talvo/files.h"
 
 namespace talvo {
@@ -67,13 +68,19 @@ std::string CheckedDataText(const DataSet& data, DataFormat format) {
 
 }  // namespace
 
-DataSet ParseData(std::string_view text, const std::string& name, DataFormat format,
-                  int32_t inputCount, int32_t outputCount) {
-  if (format == DataFormat::kFann) return files::ParseFann(text, name, inputCount, outputCount);
+DataSet files::ReadData(TextSource& source, DataFormat format, int32_t inputCount,
+                       int32_t outputCount) {
+  if (format == DataFormat::kFann) return ReadFann(source, inputCount, outputCount);
   if (inputCount < 0 || outputCount < 0) {
     throw std::invalid_argument("ParseData: CSV data needs its input and output counts");
   }
-  return files::ParseCsv(text, name, inputCount, outputCount);
+  return ReadCsv(source, inputCount, outputCount);
+}
+
+DataSet ParseData(std::string_view text, const std::string& name, DataFormat format,
+                  int32_t inputCount, int32_t outputCount) {
+  files::TextSource source(text, name);
+  return files::ReadData(source, format, inputCount, outputCount);
 }
 
 std::string DataText(const DataSet& data, DataFormat format) {
@@ -94,7 +101,8 @@ DataFormat DataFormatOf(const std::string& path) {
 }
 
 DataSet LoadData(const std::string& path, int32_t inputCount, int32_t outputCount) {
-  return ParseData(files::ReadWholeFile(path), path, DataFormatOf(path), inputCount, outputCount);
+  files::TextSource source = files::TextSource::OpenFile(path);
+  return files::ReadData(source, DataFormatOf(path), inputCount, outputCount);
 }
 
 void SaveData(const DataSet& data, const std::string& path, DataFormat format) {

@@ -7,16 +7,29 @@
 #include <string_view>
 
 #include "talvo/data_set.h"
+#include "talvo/files.h"
 
 // The two training data formats, behind ParseData and DataText.
 namespace talvo::files {
 
+class TextSource;
+
+// The most bytes a number of a data file may take, and a CSV line for each
+// of its fields (a number, the blanks around it and a comma).
+inline constexpr size_t kMaxNumberBytes = 256;
+
 // FANN's format; a negative count takes the file's.
-DataSet ParseFann(std::string_view text, const std::string& name, int32_t inputCount,
-                  int32_t outputCount);
+DataSet ReadFann(TextSource& source, int32_t inputCount, int32_t outputCount);
 // CSV; both counts must not be negative.
-DataSet ParseCsv(std::string_view text, const std::string& name, int32_t inputCount,
-                 int32_t outputCount);
+DataSet ReadCsv(TextSource& source, int32_t inputCount, int32_t outputCount);
+// Either, as ParseData reads a text.
+DataSet ReadData(TextSource& source, DataFormat format, int32_t inputCount, int32_t outputCount);
+
+// The format of data that comes without a name: FANN's when the first line
+// that is not blank holds three numbers separated by blanks (a FANN
+// header, whose counts the reader checks), else CSV. Looks no further than
+// the first 64 KiB.
+DataFormat SniffDataFormat(TextSource& source);
 
 // The text of `data`, whose arrays match its counts and hold only finite
 // values.

@@ -252,7 +252,6 @@ private:
 
 int64_t LineOfValue(const std::string& path, const DataSet& data, std::size_t row,
                     std::size_t field) {
-  if (path == "-") return 0;
   const RegularFile file(path);
   if (!file.IsOpen()) return 0;
   const std::size_t in = static_cast<std::size_t>(data.inputCount);

@@ -16,7 +16,7 @@ namespace talvo::files {
 // a row's inputs then its outputs) of row `row` (from 0) of `data` stands,
 // `data` having been read from that file in DataFormatOf(path). A line
 // ends with LF, CR LF or CR. 0 when the file cannot be read again as it
-// was: standard input ("-"), a pipe or anything else that is not a regular
+// was: a pipe or anything else that is not a regular
 // file, a file that cannot be opened, or one that no longer holds that
 // value there. The file is read in pieces, never whole.
 int64_t LineOfValue(const std::string& path, const DataSet& data, std::size_t row,

@@ -1,5 +1,6 @@
 // Writing FANN network files, saving and loading them, and telling the two
 // network formats apart.
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "model/files/file_io.h"
 #include "model/files/network_format.h"
 #include "model/files/number_text.h"
+#include "model/files/text_source.h"
 #include "talvo/fann_network.h"
 
 namespace talvo {
@@ -140,7 +142,8 @@ void SaveFannNetwork(const FeedForwardNet& net, const std::string& path) {
 }
 
 FeedForwardNet LoadFannNetwork(const std::string& path) {
-  return ParseFannNetwork(files::ReadWholeFile(path), path);
+  files::TextSource source = files::TextSource::OpenFile(path);
+  return files::ReadFannNetwork(source);
 }
 
 NetworkFormat NetworkFormatOf(std::string_view text, const std::string& name) {
@@ -156,11 +159,16 @@ NetworkFormat NetworkFormatOf(std::string_view text, const std::string& name) {
                       std::string(files::kFannFormatLine) + "\" on the first line");
 }
 
+LoadedNetwork files::ReadAnyNetwork(TextSource& source) {
+  const size_t longest = std::max(kNetworkFormatName.size(), kFannFormatPrefix.size());
+  const NetworkFormat format = NetworkFormatOf(source.Peek(longest), source.name());
+  if (format == NetworkFormat::kFann) return {ReadFannNetwork(source), format};
+  return {ReadNetwork(source), format};
+}
+
 LoadedNetwork LoadAnyNetwork(const std::string& path) {
-  const std::string text = files::ReadWholeFile(path);
-  const NetworkFormat format = NetworkFormatOf(text, path);
-  if (format == NetworkFormat::kFann) return {ParseFannNetwork(text, path), format};
-  return {ParseNetwork(text, path), format};
+  files::TextSource source = files::TextSource::OpenFile(path);
+  return files::ReadAnyNetwork(source);
 }
 
 }  // namespace talvo

@@ -4,9 +4,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "talvo/fann_network.h"
+#include "talvo/feed_forward_net.h"
+
 // What the writer and the reader of FANN network files share: the layout
 // of the text fann_save writes (README.md in this folder describes it).
 namespace talvo::files {
+
+class TextSource;
 
 inline constexpr std::string_view kFannFormatLine = "FANN_FLO_2.1";
 // Every FANN network file's first line begins so, and a fixed-point
@@ -144,6 +149,11 @@ static_assert(FannFieldsAreConsistent());
 // needs to read back to the same bits, whether the reader rounds the text
 // to a float directly or through a double.
 inline constexpr int kFannRealDigits = 20;
+
+// The network that `source` holds, as ParseFannNetwork reads a text.
+FeedForwardNet ReadFannNetwork(TextSource& source);
+// The network that `source` holds, in whichever format it is.
+LoadedNetwork ReadAnyNetwork(TextSource& source);
 
 }  // namespace talvo::files
 

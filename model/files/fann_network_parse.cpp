@@ -1,7 +1,9 @@
 // Reading FANN network files: the lines in file order, each checked as it
-// is read; the layer sizes against the bytes left before anything is
+// is read and held to the length its contents can take; the layer sizes
+// against the bytes left, when those are known, before anything is
 // allocated for them; and the network built only once the whole file has
 // been read, so that a refused file draws no weights.
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <iterator>
@@ -12,6 +14,7 @@
 #include "model/files/data_formats.h"
 #include "model/files/fann_network_format.h"
 #include "model/files/number_text.h"
+#include "model/files/text_source.h"
 #include "talvo/fann_network.h"
 
 namespace talvo {
@@ -32,6 +35,12 @@ constexpr uint64_t kMaxUnsigned = std::numeric_limits<uint32_t>::max();
 // The least bytes a neuron, "(0,0,0)", and a connection, "(0,0)", take.
 constexpr uint64_t kLeastNeuron = 7;
 constexpr uint64_t kLeastConnection = 5;
+// The longest header line, and the longest word of the lists of neurons
+// and connections, which are read word by word, never held whole.
+constexpr size_t kLineLimit = size_t{1} << 16;
+constexpr size_t kWordLimit = 256;
+// The weights held before any is read; more come as the connections do.
+constexpr size_t kFirstWeights = size_t{1} << 16;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -80,6 +89,72 @@ private:
   std::string_view rest;
 };
 
+// The rest of a line read straight from the source, word by word, as
+// Cursor reads a line of text: FANN's lists of neurons and connections,
+// each a single line, so that a long or endless one is never held whole.
+// A word is valid until the next call.
+class StreamCursor {
+public:
+  StreamCursor(files::TextSource& source, const std::string& name, int64_t line)
+      : source(source), name(name), line(line) {}
+
+  bool AtEnd() {
+    SkipBlanks();
+    const std::string_view held = source.Peek(1);
+    return held.empty() || held[0] == '\n' || held[0] == '\r';
+  }
+
+  bool Take(char c) {
+    SkipBlanks();
+    const std::string_view held = source.Peek(1);
+    if (held.empty() || held[0] != c) return false;
+    source.Skip(1);
+    return true;
+  }
+
+  std::string_view Word() {
+    SkipBlanks();
+    const std::string_view held = source.Peek(kWordLimit + 1);
+    size_t n = 0;
+    while (n < held.size() && !IsBlank(held[n]) && std::string_view(",()\r\n").find(held[n]) ==
+                                                       std::string_view::npos) {
+      ++n;
+    }
+    if (n > kWordLimit) {
+      throw FileError(name, line, "a word longer than " + std::to_string(kWordLimit) +
+                                      " bytes: " + Quoted(held.substr(0, n)));
+    }
+    source.Skip(n);
+    return held.substr(0, n);
+  }
+
+  std::string Found() {
+    if (AtEnd()) return "the end of the line";
+    return Quoted(RestOfLine());
+  }
+
+  // Enough of the rest of the line for Quoted, which shows 40 bytes.
+  std::string_view RestOfLine() {
+    const std::string_view held = source.Peek(41).substr(0, 41);
+    return held.substr(0, held.find_first_of("\r\n"));
+  }
+
+private:
+  void SkipBlanks() {
+    for (;;) {
+      const std::string_view held = source.Buffered();
+      size_t i = 0;
+      while (i < held.size() && IsBlank(held[i])) ++i;
+      source.Skip(i);
+      if (i < held.size() || !source.Fill()) return;
+    }
+  }
+
+  files::TextSource& source;
+  const std::string& name;
+  const int64_t line;
+};
+
 std::string ActivationName(uint64_t activation) {
   constexpr size_t kKnown = std::size(files::kFannActivationNames);
   const std::string name = activation < kKnown
@@ -92,12 +167,13 @@ struct NeuronEntry {
   uint64_t inputs;
   uint64_t activation;
   float steepness;
-  std::string_view steepnessText;
+  std::string steepnessText;
 };
 
 class FannReader {
 public:
-  FannReader(std::string_view text, const std::string& name) : rest(text), name(name) {}
+  explicit FannReader(files::TextSource& source)
+      : source(source), lines(source), name(source.name()) {}
 
   FeedForwardNet Read() {
     ReadFormatLine();
@@ -117,24 +193,24 @@ private:
     throw FileError(name, at, message);
   }
 
-  // The next line without its LF or CR LF, or false at the end of the text.
-  bool NextLine(std::string_view& content) {
-    if (rest.empty()) return false;
-    const size_t feed = rest.find('\n');
-    const size_t length = feed == std::string_view::npos ? rest.size() : feed;
-    content = rest.substr(0, length);
-    rest.remove_prefix(feed == std::string_view::npos ? length : length + 1);
-    ++line;
-    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
-    return true;
+  // The next line without its line end, at most `limit` bytes of it.
+  files::LineReader::Status NextLine(size_t limit, std::string_view& content) {
+    const files::LineReader::Status status = lines.Next(limit, content);
+    line = lines.number();
+    return status;
   }
 
   // The value after "KEY=" on the next line.
   std::string_view KeyedLine(std::string_view key, const std::string& expected) {
     const std::string keyed = std::string(key) + "=";
     std::string_view content;
-    if (!NextLine(content)) {
+    const files::LineReader::Status status = NextLine(kLineLimit + keyed.size(), content);
+    if (status == files::LineReader::Status::kEnd) {
       Fail(line + 1, "unexpected end of file, expected \"" + keyed + "\" and " + expected);
+    }
+    if (status == files::LineReader::Status::kTooLong) {
+      Fail(line, "line too long: at most " + std::to_string(kLineLimit + keyed.size()) +
+                     " bytes expected for \"" + keyed + "\" and " + expected);
     }
     if (content.substr(0, keyed.size()) != keyed) {
       Fail(line, "expected \"" + keyed + "\" and " + expected + ", found " + Quoted(content));
@@ -142,10 +218,31 @@ private:
     return content.substr(keyed.size());
   }
 
+  // The rest of the next line after "KEY=", read from the source; EndList
+  // then moves past its line end.
+  StreamCursor KeyedStream(std::string_view key, const std::string& expected) {
+    const std::string keyed = std::string(key) + "=";
+    line = lines.number() + 1;
+    StreamCursor cursor(source, name, line);
+    const std::string_view held = source.Peek(keyed.size());
+    if (held.empty()) {
+      Fail(line, "unexpected end of file, expected \"" + keyed + "\" and " + expected);
+    }
+    if (held.substr(0, keyed.size()) != keyed) {
+      Fail(line, "expected \"" + keyed + "\" and " + expected + ", found " +
+                     Quoted(cursor.RestOfLine()));
+    }
+    source.Skip(keyed.size());
+    return cursor;
+  }
+
   void ReadFormatLine() {
     const std::string expected = "\"" + std::string(files::kFannFormatLine) + "\"";
     std::string_view first;
-    if (!NextLine(first)) Fail(1, "not a FANN network file: it is empty, expected " + expected);
+    // A first line too long for the format line is told apart by its start.
+    if (NextLine(kLineLimit, first) == files::LineReader::Status::kEnd) {
+      Fail(1, "not a FANN network file: it is empty, expected " + expected);
+    }
     while (!first.empty() && IsBlank(first.back())) first.remove_suffix(1);
     if (first == files::kFannFormatLine) return;
     if (first.substr(0, files::kFannFixedPointPrefix.size()) == files::kFannFixedPointPrefix) {
@@ -297,8 +394,11 @@ private:
     width = hidden > 0 ? static_cast<int32_t>(sizes[1] - 1) : 0;
   }
 
+  // Refuses sizes that the bytes left, when they are known in advance,
+  // cannot hold; a stream is held to them line by line instead.
   void CheckRoomFor(uint64_t neurons) const {
-    const uint64_t bytes = rest.size();
+    if (!source.KnownLeft()) return;
+    const uint64_t bytes = *source.KnownLeft();
     const uint64_t keys = files::kFannNeuronsKey.size() + files::kFannConnectionsKey.size() + 2;
     if (neurons > bytes / kLeastNeuron || connections > bytes / kLeastConnection ||
         kLeastNeuron * neurons + kLeastConnection * connections + keys > bytes) {
@@ -325,7 +425,7 @@ private:
   }
 
   template <class Name>
-  void Expect(Cursor& cursor, char c, const Name& item) const {
+  void Expect(StreamCursor& cursor, char c, const Name& item) const {
     if (!cursor.Take(c)) {
       Fail(line, "expected \"" + std::string(1, c) + "\" in " + item() + ", found " +
                      cursor.Found());
@@ -333,7 +433,7 @@ private:
   }
 
   template <class Name>
-  NeuronEntry ReadNeuronEntry(Cursor& cursor, const Name& neuron) const {
+  NeuronEntry ReadNeuronEntry(StreamCursor& cursor, const Name& neuron) const {
     NeuronEntry e;
     Expect(cursor, '(', neuron);
     e.inputs = ReadWhole(cursor.Word(), kMaxSize, [&] { return "the input count of " + neuron(); });
@@ -341,7 +441,7 @@ private:
     e.activation = ReadWhole(cursor.Word(), kMaxUnsigned,
                              [&] { return "the activation function of " + neuron(); });
     Expect(cursor, ',', neuron);
-    e.steepnessText = cursor.Word();
+    e.steepnessText = std::string(cursor.Word());
     e.steepness =
         ReadReal(e.steepnessText, [&] { return "the activation steepness of " + neuron(); });
     Expect(cursor, ')', neuron);
@@ -375,9 +475,9 @@ private:
   }
 
   void ReadNeurons() {
-    Cursor cursor(KeyedLine(files::kFannNeuronsKey, "a list of neurons"));
     uint64_t total = 0;
     for (uint64_t size : sizes) total += size;
+    StreamCursor cursor = KeyedStream(files::kFannNeuronsKey, "a list of neurons");
     uint64_t number = 0;
     for (size_t l = 0; l < sizes.size(); ++l) {
       for (uint64_t i = 0; i < sizes[l]; ++i, ++number) {
@@ -393,10 +493,11 @@ private:
       Fail(line, "more than the " + Counted(total, "neuron") + " layer_sizes says: " +
                      cursor.Found());
     }
+    lines.EndLine();
   }
 
   template <class Name>
-  float ReadConnection(Cursor& cursor, uint64_t expectedSource, size_t sourceLayer,
+  float ReadConnection(StreamCursor& cursor, uint64_t expectedSource, size_t sourceLayer,
                        uint64_t sourceIndex, const Name& connection) const {
     Expect(cursor, '(', connection);
     const uint64_t source =
@@ -418,8 +519,9 @@ private:
   // layer after the inputs, each neuron but the bias, each neuron of the
   // layer before it, the bias neuron last. Bias weights change sign.
   std::vector<float> ReadConnections() {
-    Cursor cursor(KeyedLine(files::kFannConnectionsKey, "a list of connections"));
-    std::vector<float> weights(static_cast<size_t>(connections));
+    StreamCursor cursor = KeyedStream(files::kFannConnectionsKey, "a list of connections");
+    std::vector<float> weights;
+    weights.reserve(std::min(static_cast<size_t>(connections), kFirstWeights));
     uint64_t next = 0;
     uint64_t sourceStart = 0;  // the number of the layer before's first neuron
     for (size_t l = 1; l < sizes.size(); ++l) {
@@ -438,7 +540,7 @@ private:
                    NeuronName(layerStart + i, l, i) + ")";
           };
           const float weight = ReadConnection(cursor, sourceStart + k, l - 1, k, connection);
-          weights[next] = k + 1 == sources ? -weight : weight;
+          weights.push_back(k + 1 == sources ? -weight : weight);
         }
       }
       sourceStart = layerStart;
@@ -447,17 +549,20 @@ private:
       Fail(line, "more than the " + Counted(connections, "connection") + " the neurons read: " +
                      cursor.Found());
     }
+    lines.EndLine();
     return weights;
   }
 
   void ReadEnd() {
-    for (std::string_view content; NextLine(content);) {
-      Cursor cursor(content);
-      if (!cursor.AtEnd()) Fail(line, "unexpected text after the connections: " + cursor.Found());
-    }
+    if (lines.SkipBlankLines()) return;
+    // Enough of the text for Quoted, which shows at most 40 bytes.
+    std::string_view text = source.Peek(41).substr(0, 41);
+    text = text.substr(0, text.find_first_of("\r\n"));
+    Fail(lines.number(), "unexpected text after the connections: " + Quoted(text));
   }
 
-  std::string_view rest;
+  files::TextSource& source;
+  files::LineReader lines;
   const std::string& name;
   int64_t line = 0;
   uint64_t layerCount = 0;
@@ -471,8 +576,11 @@ private:
 
 }  // namespace
 
+FeedForwardNet files::ReadFannNetwork(TextSource& source) { return FannReader(source).Read(); }
+
 FeedForwardNet ParseFannNetwork(std::string_view text, const std::string& name) {
-  return FannReader(text, name).Read();
+  files::TextSource source(text, name);
+  return files::ReadFannNetwork(source);
 }
 
 }  // namespace talvo

@@ -60,20 +60,6 @@ private:
   int fd;
 };
 
-// Reads until the end of the file, retrying interrupted reads.
-void ReadAll(const std::string& path, int fd, std::string& bytes) {
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got == 0) return;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      Fail(path, "cannot read", errno);
-    }
-    bytes.append(buffer, static_cast<size_t>(got));
-  }
-}
-
 uint64_t Mix(uint64_t x) {
   x += 0x9e3779b97f4a7c15u;
   x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
@@ -395,18 +381,6 @@ bool WrittenInPlace(const SaveTarget& target) {
 }
 
 }  // namespace
-
-std::string ReadWholeFile(const std::string& path) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) Fail(path, "cannot open", errno);
-  struct stat info;
-  if (::fstat(fd.get(), &info) != 0) Fail(path, "cannot read", errno);
-  if (S_ISDIR(info.st_mode)) Fail(path, "cannot read", EISDIR);
-  std::string bytes;
-  if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<size_t>(info.st_size));
-  ReadAll(path, fd.get(), bytes);
-  return bytes;
-}
 
 void ReplaceFile(const std::string& path, std::string_view bytes) {
   const SaveTarget target = FindTarget(path);

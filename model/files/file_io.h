@@ -5,13 +5,9 @@
 #include <string>
 #include <string_view>
 
-// Whole-file reads and all-or-nothing replacement of files. Paths go
+// All-or-nothing replacement of files (text_source.h reads them). Paths go
 // straight to the system calls, never through a shell.
 namespace talvo::files {
-
-// The bytes of the file at `path`. Throws FileError (line 0, the system's
-// reason) when it cannot be opened or read.
-std::string ReadWholeFile(const std::string& path);
 
 // Writes `bytes` to the file at `path`, all or nothing where the file is
 // a regular one. A symbolic link is followed to the file at the end of its

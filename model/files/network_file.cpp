@@ -7,6 +7,7 @@
 #include "model/files/file_io.h"
 #include "model/files/network_format.h"
 #include "model/files/number_text.h"
+#include "model/files/text_source.h"
 #include "talvo/files.h"
 
 namespace talvo {
@@ -128,7 +129,8 @@ void SaveNetwork(const FeedForwardNet& net, const std::string& path) {
 }
 
 FeedForwardNet LoadNetwork(const std::string& path) {
-  return ParseNetwork(files::ReadWholeFile(path), path);
+  files::TextSource source = files::TextSource::OpenFile(path);
+  return files::ReadNetwork(source);
 }
 
 }  // namespace talvo

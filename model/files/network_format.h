@@ -12,6 +12,8 @@
 // folder describes the format.
 namespace talvo::files {
 
+class TextSource;
+
 inline constexpr std::string_view kNetworkFormatName = "talvo-network";
 inline constexpr uint64_t kNetworkFormatVersion = 1;
 // The size lines, in order: inputs, outputs, hidden layers, hidden width.
@@ -70,6 +72,9 @@ inline LayerShape LayerShapeOf(const NetworkShape& shape, int64_t index) {
 // anything may have been written into them), or a weight that is infinite
 // or NaN.
 std::optional<std::string> Unsavable(const FeedForwardNet& net);
+
+// The network that `source` holds, as ParseNetwork reads a text.
+FeedForwardNet ReadNetwork(TextSource& source);
 
 }  // namespace talvo::files
 

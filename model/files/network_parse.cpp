@@ -1,16 +1,17 @@
-// Reading network files: every line is checked in file order, and the
-// network is built only once the whole file has been read and its checksum
-// matched, so that a bad file draws no weights and allocates no more than
-// its size justifies.
+// Reading network files: every line is checked in file order as it is
+// read, and the network is built only once the whole file has been read and
+// its checksum matched, so that a bad file draws no weights and allocates
+// no more than the lines read so far justify.
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "model/files/network_format.h"
 #include "model/files/number_text.h"
+#include "model/files/text_source.h"
 #include "talvo/files.h"
 
 namespace talvo {
@@ -28,12 +29,16 @@ constexpr size_t kShortLineLimit = 64;
 // A neuron line's room per weight: the longest shortest form of a float
 // takes 15 bytes; the rest leaves room for longer spellings and spaces.
 constexpr size_t kLineBytesPerWeight = 32;
+// The longest word of a neuron's line.
+constexpr size_t kWordLimit = 256;
 // The least bytes a file spends on each layer line ("layer 0" and its line
 // feed), on each weight (a digit and a space or line feed), and on the
 // checksum line ("checksum " and its digits).
 constexpr uint64_t kLeastLayerLine = 8;
 constexpr uint64_t kLeastPerWeight = 2;
 constexpr uint64_t kLeastChecksumLine = 9 + files::kChecksumDigits;
+// The weights held before any is read; more come as the lines do.
+constexpr size_t kFirstWeights = size_t{1} << 16;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -92,7 +97,8 @@ uint64_t WeightCount(const NetworkShape& s) {
 
 class NetworkReader {
 public:
-  NetworkReader(std::string_view text, const std::string& name) : rest(text), name(name) {}
+  explicit NetworkReader(files::TextSource& source)
+      : source(source), lines(source), name(source.name()) {}
 
   FeedForwardNet Read() {
     ReadFormatLine();
@@ -114,17 +120,13 @@ private:
   // character. `expected` names what the line should hold, for messages.
   template <class Expected>
   std::string_view NextLine(size_t limit, const Expected& expected) {
-    if (rest.empty()) Fail(line + 1, "unexpected end of file, expected " + expected());
-    // Looks no further than a line of the limit and a CR LF could reach.
-    const size_t window = std::min(rest.size(), limit + 2);
-    const char* feed = static_cast<const char*>(std::memchr(rest.data(), '\n', window));
-    const size_t length = feed ? static_cast<size_t>(feed - rest.data()) : window;
-    std::string_view content = rest.substr(0, length);
-    const bool cut = !feed && window < rest.size();
-    rest.remove_prefix(feed ? length + 1 : length);
-    ++line;
-    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
-    if (cut || content.size() > limit) {
+    std::string_view content;
+    const files::LineReader::Status status = lines.Next(limit, content);
+    line = lines.number();
+    if (status == files::LineReader::Status::kEnd) {
+      Fail(line + 1, "unexpected end of file, expected " + expected());
+    }
+    if (status == files::LineReader::Status::kTooLong) {
       Fail(line,
            "line too long: at most " + std::to_string(limit) + " bytes expected for " + expected());
     }
@@ -139,7 +141,6 @@ private:
       if (c >= 0x20 && c != 0x7f) continue;
       if (c == '\t') continue;
       if (c == 0) Fail(line, "unexpected NUL byte");
-      if (c == '\r') Fail(line, "unexpected carriage return not followed by a line feed");
       Fail(line, "unexpected control character " + Quoted(std::string(1, static_cast<char>(c))));
     }
   }
@@ -149,7 +150,7 @@ private:
                                  std::to_string(files::kNetworkFormatVersion) + "\"";
     // Any other file is told apart before its bytes are looked at.
     const std::string_view format = files::kNetworkFormatName;
-    if (rest.substr(0, format.size()) != format) {
+    if (source.Peek(format.size()).substr(0, format.size()) != format) {
       Fail(1, "not a talvo network file: expected " + expected + " on the first line");
     }
     const std::string_view first = NextLine(kShortLineLimit, [&] { return expected; });
@@ -198,27 +199,29 @@ private:
     return shape;
   }
 
+  // Refuses sizes that the bytes left, when they are known in advance,
+  // cannot hold; a stream is held to them line by line instead.
   void CheckRoomFor(const NetworkShape& shape, uint64_t weights) const {
+    const std::optional<uint64_t> left = source.KnownLeft();
     const uint64_t layers = static_cast<uint64_t>(shape.hidden) + 1;
     const uint64_t least =
         kLeastLayerLine * layers + kLeastPerWeight * weights + kLeastChecksumLine;
-    if (rest.size() < least) {
+    if (left && *left < least) {
       Fail(line, "the sizes call for " + Counted(weights, "weight") + " in " +
-                     Counted(layers, "layer") + ", more than the " + Counted(rest.size(), "byte") +
+                     Counted(layers, "layer") + ", more than the " + Counted(*left, "byte") +
                      " left in the file can hold");
     }
   }
 
+  // The weights grow with the lines read, never ahead of them by more
+  // than kFirstWeights.
   std::vector<float> ReadLayers(const NetworkShape& shape) {
-    std::vector<float> weights(static_cast<size_t>(WeightCount(shape)));
-    float* next = weights.data();
+    std::vector<float> weights;
+    weights.reserve(std::min(static_cast<size_t>(WeightCount(shape)), kFirstWeights));
     for (int64_t i = 0; i <= shape.hidden; ++i) {
       ReadLayerLine(i);
       const files::LayerShape layer = files::LayerShapeOf(shape, i);
-      for (int32_t n = 0; n < layer.neurons; ++n) {
-        ReadNeuron(i, n, layer.inputs + 1, next);
-        next += layer.inputs + 1;
-      }
+      for (int32_t n = 0; n < layer.neurons; ++n) ReadNeuron(i, n, layer.inputs + 1, weights);
     }
     return weights;
   }
@@ -233,28 +236,78 @@ private:
     }
   }
 
-  void ReadNeuron(int64_t layer, int32_t neuron, int32_t weightCount, float* out) {
+  // A neuron's line, read word by word from the source and never held
+  // whole, as a neuron may read millions of inputs; its weights appended
+  // as they are read. Its faults rank as a held line's would: its length
+  // and its bytes first (and a word too long for any weight), then its
+  // count of weights, then the first weight that is not one, kept until
+  // the line's end.
+  void ReadNeuron(int64_t layer, int32_t neuron, int32_t weightCount, std::vector<float>& out) {
+    const auto name = [&] { return NeuronName(layer, neuron); };
+    line = lines.number() + 1;
+    if (source.Peek(1).empty()) Fail(line, "unexpected end of file, expected " + name());
     const size_t count = static_cast<size_t>(weightCount);
-    const std::string_view text =
-        NextLine(kLineBytesPerWeight * count, [&] { return NeuronName(layer, neuron); });
-    Words words(text);
-    const size_t found = words.Count();
-    if (found != count) {
-      Fail(line, "expected " + Counted(count, "weight") + " for " + NeuronName(layer, neuron) +
-                     ", found " + std::to_string(found));
-    }
-    for (int32_t k = 0; k < weightCount; ++k) {
-      std::string_view word;
-      words.Next(word);
+    const size_t limit = kLineBytesPerWeight * count;
+    size_t used = 0;
+    size_t found = 0;
+    std::optional<std::string> badWeight;
+    for (std::string_view word; NextWord(limit, used, name, word); ++found) {
+      if (found >= count || badWeight) continue;
       const char* end = word.data() + word.size();
       const FloatRead read = files::ReadFloat(word.data(), end);
       if (read.status != NumberStatus::kOk || read.end != end) {
-        const std::string weight =
-            "weight " + std::to_string(k) + " of " + NeuronName(layer, neuron);
-        Fail(line, files::NumberFault(read, word, weight));
+        const std::string weight = "weight " + std::to_string(found) + " of " + name();
+        badWeight = files::NumberFault(read, word, weight);
       }
-      out[k] = read.value;
+      out.push_back(read.value);
     }
+    lines.EndLine();
+    hash.Add("\n");
+    if (found != count) {
+      Fail(line, "expected " + Counted(count, "weight") + " for " + name() + ", found " +
+                     std::to_string(found));
+    }
+    if (badWeight) Fail(line, *badWeight);
+  }
+
+  // The next word of a neuron's line, valid until the next call; false at
+  // the line's end. What it passes
+  // over, blanks and the word, is checked, counted against the line's
+  // `limit` in `used` and hashed.
+  template <class Name>
+  bool NextWord(size_t limit, size_t& used, const Name& name, std::string_view& word) {
+    for (;;) {
+      const std::string_view held = source.Buffered();
+      size_t blanks = 0;
+      while (blanks < held.size() && IsBlank(held[blanks])) ++blanks;
+      PassOver(held.substr(0, blanks), limit, used, name);
+      if (blanks < held.size() || !source.Fill()) break;
+    }
+    const std::string_view held = source.Peek(kWordLimit + 1);
+    size_t n = 0;
+    while (n < held.size() && n <= kWordLimit && !IsBlank(held[n]) && held[n] != '\n' &&
+           held[n] != '\r') {
+      ++n;
+    }
+    word = held.substr(0, n);
+    CheckBytes(word);
+    if (n > kWordLimit) {
+      Fail(line, "a word longer than the " + std::to_string(kWordLimit) +
+                     " bytes a weight may take: " + Quoted(word));
+    }
+    PassOver(word, limit, used, name);
+    return n > 0;
+  }
+
+  template <class Name>
+  void PassOver(std::string_view bytes, size_t limit, size_t& used, const Name& name) {
+    used += bytes.size();
+    if (used > limit) {
+      Fail(line, "line too long: at most " + std::to_string(limit) + " bytes expected for " +
+                     name());
+    }
+    hash.Add(bytes);
+    source.Skip(bytes.size());
   }
 
   void ReadChecksum() {
@@ -269,7 +322,7 @@ private:
       Fail(line, "checksum mismatch: the file says " + files::ChecksumHex(stated) +
                      ", its contents give " + files::ChecksumHex(computed));
     }
-    if (!rest.empty()) Fail(line + 1, "unexpected text after the checksum");
+    if (!lines.SkipBlankLines()) Fail(lines.number(), "unexpected text after the checksum");
   }
 
   static bool ReadChecksumLine(std::string_view text, uint64_t& value) {
@@ -284,7 +337,8 @@ private:
     return r.ec == std::errc() && r.ptr == end;
   }
 
-  std::string_view rest;
+  files::TextSource& source;
+  files::LineReader lines;
   const std::string& name;
   int64_t line = 0;
   files::Fnv1a64 hash;
@@ -292,8 +346,11 @@ private:
 
 }  // namespace
 
+FeedForwardNet files::ReadNetwork(TextSource& source) { return NetworkReader(source).Read(); }
+
 FeedForwardNet ParseNetwork(std::string_view text, const std::string& name) {
-  return NetworkReader(text, name).Read();
+  files::TextSource source(text, name);
+  return files::ReadNetwork(source);
 }
 
 }  // namespace talvo

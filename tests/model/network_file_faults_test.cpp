@@ -117,6 +117,13 @@ std::vector<FaultCase> FaultCases() {
        "expected 3 weights for neuron 0 of layer 1, found 4"},
       {"MissingNeuronLine", Sealed(Body(7, "")), 8,
        "expected 3 weights for neuron 1 of layer 0, found 2"},
+      // A neuron's line is read word by word; a word may take 256 bytes.
+      {"WordTooLong", Sealed(Body(7, "0.5 -0.25 " + std::string(257, '1'))), 7,
+       "a word longer than the 256 bytes a weight may take"},
+      {"CountBeforeWeights", Sealed(Body(7, "0.5 x")), 7,
+       "expected 3 weights for neuron 0 of layer 0, found 2"},
+      {"BadWeightBeforeLongLine", Sealed(Body(7, "0.5 x 1" + std::string(100, ' '))), 7,
+       "line too long: at most 96 bytes expected for neuron 0 of layer 0"},
       {"BadWeight", Sealed(Body(7, "0.5 -0.25 1x")), 7,
        "weight 2 of neuron 0 of layer 0 is not a number: \"1x\""},
       {"DecimalComma", Sealed(Body(7, "0,5 -0.25 1")), 7,
@@ -135,8 +142,9 @@ std::vector<FaultCase> FaultCases() {
       {"NulByte", Sealed(Body(7, std::string("0.5 -0.25\0 1", 12))), 7, "unexpected NUL byte"},
       {"ControlCharacter", Sealed(Body(7, "0.5 -0.25 \a1")), 7,
        "unexpected control character \"\\x07\""},
-      {"LoneCarriageReturn", Sealed(Body(7, "0.5\r-0.25 1")), 7,
-       "unexpected carriage return not followed by a line feed"},
+      // A CR alone ends a line, leaving line 7 one weight.
+      {"CarriageReturnEndsALine", Sealed(Body(7, "0.5\r-0.25 1")), 7,
+       "expected 3 weights for neuron 0 of layer 0, found 1"},
       // Truncation: at a line end, within a line, before the checksum.
       {"EndsBeforeLayer", Body().substr(0, Body().find("layer 1")), 9,
        "unexpected end of file, expected \"layer 1\""},
@@ -158,7 +166,9 @@ std::vector<FaultCase> FaultCases() {
        "expected \"checksum\" and 16 hex digits"},
       {"ChecksumWord", Body() + "sum " + Checksum(Body()) + "\n", 11,
        "expected \"checksum\" and 16 hex digits"},
-      {"BlankLineAfterChecksum", Sealed(Body()) + "\n", 12, "unexpected text after the checksum"},
+      // Lines 12 and 13 are blank, and blank lines may follow the checksum.
+      {"TextAfterBlankLines", Sealed(Body()) + "\n \t\r\n  x\n", 14,
+       "unexpected text after the checksum"},
       {"TextAfterChecksum", Sealed(Body()) + Sealed(Body()), 12,
        "unexpected text after the checksum"},
   };

@@ -76,9 +76,9 @@ TEST(UnreachableOutputWarning, NamesTheFileAndTheLineOfTheFirst) {
 TEST(UnreachableOutputWarning, ReadsAcrossThePiecesOfTheFile) {
   constexpr std::size_t kPiece = 65536;
   TempDir dir;
-  // CSV: a header padded so that the CR of row 9001's CR LF is byte 65535;
+  // CSV: a header padded so that the CR of row 9361's CR LF is byte 65535;
   // each row "0,0.5\r\n" is 7 bytes, its CR at byte 5 of it.
-  const std::size_t header = kPiece - 1 - 5 - 7 * 9000;
+  const std::size_t header = kPiece - 1 - 5 - 7 * 9360;
   std::string csv = std::string(header - 4, 'x') + ",y\r\n";
   for (int row = 0; row < 12000; ++row) csv += "0,0.5\r\n";
   ASSERT_EQ(csv.substr(kPiece - 1, 2), "\r\n");
@@ -120,7 +120,7 @@ TEST(UnreachableOutputWarning, NamesTheFileAloneWhereTheLineCannotBeFound) {
   const DataSet data = OneOutputRows({0.5f, -1.0f});
   const std::string rest = ": warning: output 1 of row 2 is -1" + kTail;
 
-  EXPECT_EQ(UnreachableOutputWarning(data, "-"), "-" + rest);
+  EXPECT_EQ(talvo::StandardInputUnreachableOutputWarning(data), "standard input" + rest);
 
   // A FIFO no one writes to: opening it must neither wait nor read.
   const std::string fifo = dir.Path("rows.data");

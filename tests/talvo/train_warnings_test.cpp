@@ -87,6 +87,20 @@ TEST(TrainWarning, QuietSaysNothingAndTrainsTheSame) {
   EXPECT_EQ(ReadFile(dir / "told"), talvo::NetworkText(expected));
 }
 
+// Data on standard input: the warning names it, and no line, since it
+// cannot be read again to find one.
+TEST(TrainWarning, NamesStandardInput) {
+  ScratchDir dir;
+  NewNetwork(dir / "net", 2, 1, 1, 3);
+  TalvoRun run;
+  run.args = {"train", dir / "net", "-", "-o", dir / "out", "--epochs", "5"};
+  run.input = kSymmetricXor;
+  const TalvoOutcome outcome = RunTalvo(run);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(Lines(outcome.err).front(),
+            "talvo: standard input: warning: output 1 of row 1 is -1" + std::string(kTail));
+}
+
 // A request refused before training gets its error alone, no warning
 // before it.
 TEST(TrainWarning, NoneBeforeAnError) {

@@ -43,6 +43,10 @@ std::string UnreachableOutputText(float value);
 // none.
 std::optional<std::string> UnreachableOutputWarning(const DataSet& data, const std::string& path);
 
+// The same warning for data read from standard input, which names it and
+// no line: "standard input: warning: ...".
+std::optional<std::string> StandardInputUnreachableOutputWarning(const DataSet& data);
+
 }  // namespace talvo
 
 #endif
