@@ -18,7 +18,6 @@ const unsigned char kHigh[3] = {40, 110, 222};
 // Room on the right for the colour bar and its labels.
 constexpr int kBarStrip = 46;
 constexpr int kBarWidth = 14;
-constexpr int kDotRadius = 4;
 // Weight terms (a logistic counting 16) of one call of EvaluateRows.
 constexpr int64_t kTermsPerRun = 200000;
 
@@ -138,48 +137,55 @@ void BoundaryView::Render() {
 }
 
 // Each dot a darker shade of its desired output's colour in a white ring,
-// so that it shows over a region of its own class too; drawn into the
-// picture's pixels through a mask of the dot, which costs far less than a
-// circle a row at every paint.
+// so that it shows over a region of its own class too. Every ring is drawn
+// before any fill: where the dots crowd (the spiral's 1024 rows), a ring
+// only shows where no dot's fill covers it, and the classes' colours are
+// never hidden under a band of white. Drawn into the picture's pixels
+// through masks of the dot, which cost far less than a circle a row at
+// every paint.
 void BoundaryView::DrawDots(wxImage& image) const {
   if (!data) return;
   struct Spot {
     int dx;
     int dy;
-    bool ring;
   };
-  static const std::vector<Spot> mask = [] {
+  const auto maskOf = [](double reach) {
     std::vector<Spot> spots;
-    const int reach = kDotRadius + 2;
-    for (int dy = -reach; dy <= reach; ++dy) {
-      for (int dx = -reach; dx <= reach; ++dx) {
-        const double d = std::hypot(dx, dy);
-        if (d <= kDotRadius + 1.5) spots.push_back({dx, dy, d > kDotRadius});
+    const int r = static_cast<int>(std::ceil(reach));
+    for (int dy = -r; dy <= r; ++dy) {
+      for (int dx = -r; dx <= r; ++dx) {
+        if (std::hypot(dx, dy) <= reach) spots.push_back({dx, dy});
       }
     }
     return spots;
-  }();
+  };
+  static const std::vector<Spot> ring = maskOf(kDotRadius + 1.5);
+  static const std::vector<Spot> fill = maskOf(kDotRadius);
   const int width = image.GetWidth();
   const int height = image.GetHeight();
   unsigned char* pixels = image.GetData();
-  for (std::size_t row = 0; row < data->rowCount; ++row) {
-    const float* x = data->InputsOf(row);
-    const wxPoint centre = PixelOf(x[0], x[1]);
-    const wxColour c = ColourOf(data->OutputsOf(row)[0]);
-    const unsigned char fill[3] = {static_cast<unsigned char>(c.Red() * 2 / 3),
-                                   static_cast<unsigned char>(c.Green() * 2 / 3),
-                                   static_cast<unsigned char>(c.Blue() * 2 / 3)};
-    static const unsigned char white[3] = {255, 255, 255};
+  const auto paint = [&](const wxPoint& centre, const std::vector<Spot>& mask,
+                         const unsigned char* colour) {
     for (const Spot& spot : mask) {
       const int px = centre.x + spot.dx;
       const int py = centre.y + spot.dy;
       if (px < 0 || py < 0 || px >= width || py >= height) continue;
-      const unsigned char* colour = spot.ring ? white : fill;
       unsigned char* p = pixels + 3 * (static_cast<std::size_t>(py) * width + px);
-      p[0] = colour[0];
-      p[1] = colour[1];
-      p[2] = colour[2];
+      std::copy(colour, colour + 3, p);
     }
+  };
+  const auto centreOf = [&](std::size_t row) {
+    const float* x = data->InputsOf(row);
+    return PixelOf(x[0], x[1]);
+  };
+  static const unsigned char white[3] = {255, 255, 255};
+  for (std::size_t row = 0; row < data->rowCount; ++row) paint(centreOf(row), ring, white);
+  for (std::size_t row = 0; row < data->rowCount; ++row) {
+    const wxColour c = ColourOf(data->OutputsOf(row)[0]);
+    const unsigned char shade[3] = {static_cast<unsigned char>(c.Red() * 2 / 3),
+                                    static_cast<unsigned char>(c.Green() * 2 / 3),
+                                    static_cast<unsigned char>(c.Blue() * 2 / 3)};
+    paint(centreOf(row), fill, shade);
   }
 }
 
