@@ -25,6 +25,38 @@ unsigned char Mix(unsigned char a, unsigned char b, double t) {
   return static_cast<unsigned char>(std::lround(a + (b - a) * t));
 }
 
+// A pixel of a disc, from its centre.
+struct Spot {
+  int dx;
+  int dy;
+};
+
+// The pixels within `reach` of a centre.
+std::vector<Spot> DiscOf(double reach) {
+  std::vector<Spot> spots;
+  const int r = static_cast<int>(std::ceil(reach));
+  for (int dy = -r; dy <= r; ++dy) {
+    for (int dx = -r; dx <= r; ++dx) {
+      if (std::hypot(dx, dy) <= reach) spots.push_back({dx, dy});
+    }
+  }
+  return spots;
+}
+
+// Sets the pixels of `disc` round `centre` that lie in `image` to `rgb`.
+void Paint(wxImage& image, const wxPoint& centre, const std::vector<Spot>& disc,
+           const unsigned char* rgb) {
+  const int width = image.GetWidth();
+  const int height = image.GetHeight();
+  unsigned char* pixels = image.GetData();
+  for (const Spot& spot : disc) {
+    const int px = centre.x + spot.dx;
+    const int py = centre.y + spot.dy;
+    if (px < 0 || py < 0 || px >= width || py >= height) continue;
+    std::copy(rgb, rgb + 3, pixels + 3 * (static_cast<std::size_t>(py) * width + px));
+  }
+}
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(BoundaryView, wxWindow)
@@ -145,47 +177,22 @@ void BoundaryView::Render() {
 // every paint.
 void BoundaryView::DrawDots(wxImage& image) const {
   if (!data) return;
-  struct Spot {
-    int dx;
-    int dy;
-  };
-  const auto maskOf = [](double reach) {
-    std::vector<Spot> spots;
-    const int r = static_cast<int>(std::ceil(reach));
-    for (int dy = -r; dy <= r; ++dy) {
-      for (int dx = -r; dx <= r; ++dx) {
-        if (std::hypot(dx, dy) <= reach) spots.push_back({dx, dy});
-      }
-    }
-    return spots;
-  };
-  static const std::vector<Spot> ring = maskOf(kDotRadius + 1.5);
-  static const std::vector<Spot> fill = maskOf(kDotRadius);
-  const int width = image.GetWidth();
-  const int height = image.GetHeight();
-  unsigned char* pixels = image.GetData();
-  const auto paint = [&](const wxPoint& centre, const std::vector<Spot>& mask,
-                         const unsigned char* colour) {
-    for (const Spot& spot : mask) {
-      const int px = centre.x + spot.dx;
-      const int py = centre.y + spot.dy;
-      if (px < 0 || py < 0 || px >= width || py >= height) continue;
-      unsigned char* p = pixels + 3 * (static_cast<std::size_t>(py) * width + px);
-      std::copy(colour, colour + 3, p);
-    }
-  };
+  static const std::vector<Spot> ring = DiscOf(kDotRadius + 1.5);
+  static const std::vector<Spot> fill = DiscOf(kDotRadius);
   const auto centreOf = [&](std::size_t row) {
     const float* x = data->InputsOf(row);
     return PixelOf(x[0], x[1]);
   };
   static const unsigned char white[3] = {255, 255, 255};
-  for (std::size_t row = 0; row < data->rowCount; ++row) paint(centreOf(row), ring, white);
+  for (std::size_t row = 0; row < data->rowCount; ++row) {
+    Paint(image, centreOf(row), ring, white);
+  }
   for (std::size_t row = 0; row < data->rowCount; ++row) {
     const wxColour c = ColourOf(data->OutputsOf(row)[0]);
     const unsigned char shade[3] = {static_cast<unsigned char>(c.Red() * 2 / 3),
                                     static_cast<unsigned char>(c.Green() * 2 / 3),
                                     static_cast<unsigned char>(c.Blue() * 2 / 3)};
-    paint(centreOf(row), fill, shade);
+    Paint(image, centreOf(row), fill, shade);
   }
 }
 
