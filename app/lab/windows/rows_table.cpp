@@ -15,9 +15,6 @@ wxString Shortest(float value) {
 RowsTable::RowsTable(wxWindow* parent, wxWindowID id)
     : wxListCtrl(parent, id, wxDefaultPosition, wxSize(300, 240),
                  wxLC_REPORT | wxLC_VIRTUAL | wxLC_HRULES | wxLC_VRULES) {
-  for (wxWindow* child : GetChildren()) {
-    if (child != GetTargetWindow()) header = child;
-  }
   for (const auto& type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
                            wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP,
                            wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK,
@@ -32,7 +29,14 @@ RowsTable::RowsTable(wxWindow* parent, wxWindowID id)
 // off their cells). So once a sideways scroll is done, the whole header is
 // painted again, which draws it from the scroll position alone.
 void RowsTable::OnScroll(wxScrollWinEvent& event) {
-  if (header && event.GetOrientation() == wxHORIZONTAL) CallAfter([this] { header->Refresh(); });
+  if (event.GetOrientation() == wxHORIZONTAL) {
+    CallAfter([this] {
+      // The list's children: the rows' window, which scrolls, and the header.
+      for (wxWindow* child : GetChildren()) {
+        if (child != GetTargetWindow()) child->Refresh();
+      }
+    });
+  }
   event.Skip();
 }
 

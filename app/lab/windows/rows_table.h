@@ -34,7 +34,6 @@ private:
   std::shared_ptr<const talvo::DataSet> data;
   std::unique_ptr<FeedForwardNet> shown;
   mutable std::unordered_map<long, std::vector<float>> actual;
-  wxWindow* header = nullptr;  // the list's own header window, a child
 };
 
 #endif
