@@ -1,9 +1,13 @@
 #include "app/simulator/perceptron_dialog.h"
 
+#include <utility>
+#include <vector>
+
 #include <wx/button.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "app/common/compact_controls.h"
 #include "app/common/modeless_dialog.h"
 #include "app/simulator/diagram_frame.h"
 #include "app/simulator/simulator_ids.h"
@@ -40,7 +44,43 @@ PerceptronDialog::PerceptronDialog(wxWindow* parent, int id, const wxString& tit
       squashValueText(Field(ID_SquashValue, 130)),
       biasValueLabel(Label("Bias Value", 150)),
       squashValueLabel(Label("Squash Value", 130)) {
+  FitTexts();
   ReadyModelessDialog(*this, pos);
+}
+
+// The buttons' and fields' padding trimmed, then one font for the buttons
+// and one for the labels, each the largest at which all of them fit: a
+// button's text within its border and padding, a label's before its field
+// (kLabelGap short of it) and within the field's height. No control moves
+// or changes size but a label, sized to its text, which takes the new size
+// once shown.
+void PerceptronDialog::FitTexts() {
+  std::vector<compact::TextRoom> buttons;
+  for (wxButton* b : {newInputButton, deleteInputButton, setWeightsButton, trainButton, runButton,
+                      setDesiredButton, showDiagButton, quitButton}) {
+    compact::TrimPadding(*b);
+    buttons.push_back({b, b->GetLabel(), b->GetSize() - compact::FrameOf(*b)});
+  }
+  compact::FitTexts(buttons);
+  std::vector<compact::TextRoom> labels;
+  for (auto [label, field] : {std::pair{biasValueLabel, biasValueText},
+                              std::pair{squashValueLabel, squashValueText}}) {
+    compact::TrimPadding(*field);
+    const int width = field->GetPosition().x - label->GetPosition().x - kLabelGap;
+    labels.push_back({label, label->GetLabel(), wxSize(width, field->GetSize().y)});
+  }
+  compact::FitTexts(labels);
+}
+
+// The labels' default sizes are GTK's, which follow their new font only
+// once shown.
+bool PerceptronDialog::Show(bool show) {
+  const bool changed = wxDialog::Show(show);
+  if (show) {
+    compact::TakeDefaultSize(*biasValueLabel);
+    compact::TakeDefaultSize(*squashValueLabel);
+  }
+  return changed;
 }
 
 // Buttons are 17 high, less than the toolkit's default button height.

@@ -20,6 +20,8 @@ public:
   PerceptronDialog(wxWindow* parent, int id, const wxString& title, const wxPoint& pos,
                    const wxSize& size, long style);
 
+  bool Show(bool show = true) override;
+
 private:
   // The six commands that are present but do nothing.
   void OnNewInput(wxCommandEvent& event);
@@ -33,6 +35,11 @@ private:
   // "Quit": closes the panel by force, which hides it.
   void OnQuit(wxCommandEvent& event);
 
+  // Pixels a label's text keeps clear of its field.
+  static constexpr int kLabelGap = 2;
+
+  // Makes every text readable within its control's fixed size.
+  void FitTexts();
   wxButton* Button(int id, const wxString& label, int y);
   wxTextCtrl* Field(int id, int y);
   wxStaticText* Label(const wxString& text, int y);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/menuitem.h>
+#include <wx/window.h>
 
 namespace gui_test {
 
@@ -58,6 +59,30 @@ ToolkitComplaintsFail::~ToolkitComplaintsFail() {
   for (size_t i = 0; i < std::size(kComplainingDomains); ++i) {
     g_log_remove_handler(kComplainingDomains[i], handlers[i]);
   }
+}
+
+GtkSizing GtkSizingOf(const wxWindow& control) {
+  GtkWidget* widget = control.GetHandle();
+  GtkStyleContext* style = gtk_widget_get_style_context(widget);
+  const GtkStateFlags state = gtk_style_context_get_state(style);
+  GtkBorder padding;
+  GtkBorder border;
+  gtk_style_context_get_padding(style, state, &padding);
+  gtk_style_context_get_border(style, state, &border);
+  GtkSizing sizing;
+  sizing.frame = wxSize(padding.left + padding.right + border.left + border.right,
+                        padding.top + padding.bottom + border.top + border.bottom);
+  int requestedWidth = 0;
+  int requestedHeight = 0;
+  gtk_widget_get_size_request(widget, &requestedWidth, &requestedHeight);
+  gtk_widget_set_size_request(widget, -1, -1);
+  int natural = 0;
+  gtk_widget_get_preferred_width(widget, &sizing.least.x, &natural);
+  gtk_widget_get_preferred_height(widget, &sizing.least.y, &natural);
+  gtk_widget_set_size_request(widget, requestedWidth, requestedHeight);
+  sizing.allocated =
+      wxSize(gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
+  return sizing;
 }
 
 }  // namespace gui_test

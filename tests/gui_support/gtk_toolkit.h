@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <wx/gdicmn.h>
+
 class wxMenuItem;
+class wxWindow;
 
 namespace gui_test {
 
@@ -32,6 +35,17 @@ public:
 private:
   unsigned handlers[4];
 };
+
+// How GTK sizes a control's widget, from GTK itself: the room its style
+// keeps round the content (padding and border, both sides together), the
+// least size it can draw in (its size request from wx set aside), and the
+// size it was given.
+struct GtkSizing {
+  wxSize frame;
+  wxSize least;
+  wxSize allocated;
+};
+GtkSizing GtkSizingOf(const wxWindow& control);
 
 }  // namespace gui_test
 

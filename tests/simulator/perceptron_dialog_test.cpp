@@ -3,10 +3,15 @@
 #include <cstring>
 #include <string>
 
+#include <cstdio>
+
+#include <wx/button.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include "app/common/compact_controls.h"
+#include "gtk_toolkit.h"
 #include "simulator_fixture.h"
 
 namespace {
@@ -101,6 +106,74 @@ TEST_F(Panel, HasTwelveControlsInCreationOrder) {
     EXPECT_EQ(child->GetPosition(), want.pos);
     EXPECT_EQ(child->GetSize(), want.size == wxDefaultSize ? child->GetBestSize() : want.size);
     EXPECT_EQ(child->GetName(), want.name);
+  }
+}
+
+// The width and height `text` takes in `control`'s own font.
+wxSize TextExtentIn(const wxWindow& control, const wxString& text) {
+  const wxFont font = control.GetFont();
+  int width = 0;
+  int height = 0;
+  control.GetTextExtent(text, &width, &height, nullptr, nullptr, &font);
+  return wxSize(width, height);
+}
+
+// Every text whole and readable at the specified places and sizes: each
+// button's label within its 70 x 17 less GTK's padding and border (as GTK's
+// style has them), GTK's least size within what the button was given (else
+// GTK draws a part), one font for all the buttons, no smaller than the
+// smallest readable; each label's text before its field. The fonts chosen
+// are printed.
+TEST_F(Panel, EveryTextIsWholeWithinItsControl) {
+  gui_test::Pump();
+  const int buttons[] = {ID_NewInput, ID_DeleteInput, ID_SetWeights, ID_Train,
+                         ID_Run,      ID_SetDesired,  ID_ShowDiag,   ID_PerceptronQuit};
+  const wxFont font = panel->FindWindow(ID_NewInput)->GetFont();
+  EXPECT_GE(font.GetFractionalPointSize(), compact::kSmallestPoints);
+  std::printf("buttons: %.1f points\n", font.GetFractionalPointSize());
+  for (int id : buttons) {
+    auto* button = dynamic_cast<wxButton*>(panel->FindWindow(id));
+    ASSERT_NE(button, nullptr);
+    SCOPED_TRACE(button->GetLabel().ToStdString());
+    EXPECT_EQ(button->GetFont(), font) << "one font for the buttons";
+    const gui_test::GtkSizing gtk = gui_test::GtkSizingOf(*button);
+    const wxSize room = button->GetClientSize() - gtk.frame;
+    const wxSize text = TextExtentIn(*button, button->GetLabel());
+    EXPECT_LE(text.x, room.x) << "room " << room.x;
+    EXPECT_LE(text.y, room.y) << "room " << room.y;
+    EXPECT_EQ(gtk.allocated, wxSize(70, 17));
+    EXPECT_LE(gtk.least.x, gtk.allocated.x);
+    EXPECT_LE(gtk.least.y, gtk.allocated.y);
+  }
+  for (auto [labelText, fieldId] : {std::pair{"Squash Value", ID_SquashValue},
+                                    std::pair{"Bias Value", ID_BiasValue}}) {
+    SCOPED_TRACE(labelText);
+    wxWindow* label = nullptr;
+    for (wxWindow* child : panel->GetChildren()) {
+      if (dynamic_cast<wxStaticText*>(child) && child->GetLabel() == labelText) label = child;
+    }
+    ASSERT_NE(label, nullptr);
+    std::printf("%s: %.1f points\n", labelText, label->GetFont().GetFractionalPointSize());
+    EXPECT_GE(label->GetFont().GetFractionalPointSize(), compact::kSmallestPoints);
+    const wxSize text = TextExtentIn(*label, labelText);
+    EXPECT_LT(label->GetPosition().x + text.x, TextField(fieldId)->GetPosition().x)
+        << "the text runs under its field";
+    const gui_test::GtkSizing gtk = gui_test::GtkSizingOf(*label);
+    EXPECT_LE(gtk.least.x, gtk.allocated.x);
+    EXPECT_LT(label->GetPosition().x + gtk.allocated.x, TextField(fieldId)->GetPosition().x);
+  }
+}
+
+// The two fields hold no text; GTK can draw them whole in their 25 x 22.
+TEST_F(Panel, FieldsAreNoSmallerThanGtkCanDraw) {
+  gui_test::Pump();
+  for (int id : {ID_BiasValue, ID_SquashValue}) {
+    const gui_test::GtkSizing gtk = gui_test::GtkSizingOf(*TextField(id));
+    std::printf("field %d: least %d x %d, given %d x %d\n", id, gtk.least.x, gtk.least.y,
+                gtk.allocated.x, gtk.allocated.y);
+    EXPECT_EQ(gtk.allocated, wxSize(25, 22));
+    EXPECT_LE(gtk.least.x, gtk.allocated.x);
+    EXPECT_LE(gtk.least.y, gtk.allocated.y);
   }
 }
 

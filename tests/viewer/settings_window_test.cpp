@@ -5,11 +5,14 @@
 // must still run and a drag must move the scene by exactly what it moved it
 // before; and a real drag on the canvas while Settings windows are open.
 #include <chrono>
+#include <cstdio>
 #include <iterator>
 
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 
+#include "app/common/compact_controls.h"
+#include "gtk_toolkit.h"
 #include "viewer_fixture.h"
 #include "x11_windows.h"
 
@@ -112,6 +115,45 @@ TEST_F(SettingsWindowTest, HoldsTwoLabelsThenTwoFieldsInCreationOrder) {
     } else {
       EXPECT_EQ(child->GetLabel(), c.text);
     }
+  }
+}
+
+// What can be made readable at the specified places: each field's "0.01"
+// whole, in a field GTK can draw whole, the two fields (20 apart) at most a
+// pixel over each other where GTK 3 would lay 34-pixel fields 14 over. The
+// labels cannot be: the fields begin 40 pixels after them, and even in the
+// smallest readable font a label needs more, so each shows its first
+// letters ("X Drag") and the field covers the rest. Figures are printed.
+TEST_F(SettingsWindowTest, FieldsShowTheirValuesWholeAndNearlyKeepToTheirRows) {
+  gui_test::Pump();
+  wxTextCtrl* fields[] = {Field(settings, 0), Field(settings, 1)};
+  for (wxTextCtrl* field : fields) {
+    const gui_test::GtkSizing gtk = gui_test::GtkSizingOf(*field);
+    const wxFont font = field->GetFont();
+    int width = 0;
+    int height = 0;
+    field->GetTextExtent(field->GetValue(), &width, &height, nullptr, nullptr, &font);
+    std::printf("field at y %d: %d x %d, GTK's least %d x %d, %.1f points, text %d x %d\n",
+                field->GetPosition().y, gtk.allocated.x, gtk.allocated.y, gtk.least.x,
+                gtk.least.y, font.GetFractionalPointSize(), width, height);
+    EXPECT_GE(font.GetFractionalPointSize(), compact::kSmallestPoints);
+    EXPECT_EQ(gtk.allocated, field->GetSize());
+    EXPECT_LE(gtk.least.x, gtk.allocated.x);
+    EXPECT_LE(gtk.least.y, gtk.allocated.y);
+    EXPECT_LE(width, gtk.allocated.x - gtk.frame.x);
+  }
+  const int overlap = fields[0]->GetRect().GetBottom() + 1 - fields[1]->GetPosition().y;
+  std::printf("the fields overlap by %d pixels\n", overlap);
+  EXPECT_LE(overlap, 1);
+  wxFont smallest = fields[0]->GetFont();
+  smallest.SetFractionalPointSize(compact::kSmallestPoints);
+  for (const char* label : {"X Dragging Scale", "Y Dragging Scale"}) {
+    int width = 0;
+    int height = 0;
+    settings->GetTextExtent(label, &width, &height, nullptr, nullptr, &smallest);
+    std::printf("%s needs %d pixels at %.1f points, has 40\n", label, width,
+                compact::kSmallestPoints);
+    EXPECT_GT(width, fields[0]->GetPosition().x - 10) << "it could be made to fit now";
   }
 }
 

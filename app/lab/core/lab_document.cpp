@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/lab/core/lab_limits.h"
+#include "talvo/fann_network.h"
 #include "talvo/files.h"
 #include "talvo/reachable_outputs.h"
 
@@ -143,10 +144,11 @@ void LabDocument::Begin(FeedForwardNet net, std::shared_ptr<const DataSet> rows)
   problem = worker->Load({start, data, options, history});
 }
 
-FeedForwardNet LabDocument::NetworkFor(int32_t inputs, int32_t outputs) const {
+FeedForwardNet LabDocument::NetworkFor(int32_t inputs, int32_t outputs,
+                                       KeptWeights kept) const {
   const NetShape shape = Shape();
   if (shape.inputs == inputs && shape.outputs == outputs) {
-    return NetworkAt(history->LastEpoch());
+    return NetworkAt(kept == KeptWeights::kSaved ? savedEpoch : history->LastEpoch());
   }
   return FeedForwardNet(inputs, outputs, shape.hiddenLayers, shape.width);
 }
@@ -162,9 +164,9 @@ void LabDocument::Reshape(int32_t hiddenLayers, int32_t width) {
   Begin(FeedForwardNet(s.inputs, s.outputs, s.hiddenLayers, s.width), data);
 }
 
-void LabDocument::UseBuiltin(const BuiltinChoice& choice) {
+void LabDocument::UseBuiltin(const BuiltinChoice& choice, KeptWeights kept) {
   auto rows = std::make_shared<const DataSet>(MakeBuiltinData(choice));
-  FeedForwardNet net = NetworkFor(rows->inputCount, rows->outputCount);
+  FeedForwardNet net = NetworkFor(rows->inputCount, rows->outputCount, kept);
   builtin = choice;
   dataPath.clear();
   dataWarning.clear();
@@ -172,7 +174,8 @@ void LabDocument::UseBuiltin(const BuiltinChoice& choice) {
 }
 
 void LabDocument::OpenNetwork(const std::string& path) {
-  FeedForwardNet net = LoadNetwork(path);
+  LoadedNetwork loaded = LoadAnyNetwork(path);
+  FeedForwardNet& net = loaded.net;
   const NetShape shape = ShapeOf(net);
   if (shape.inputs != data->inputCount || shape.outputs != data->outputCount) {
     throw std::invalid_argument(path + " has " + CountsText(shape.inputs, shape.outputs) +
@@ -181,17 +184,17 @@ void LabDocument::OpenNetwork(const std::string& path) {
                                 ": open data with as many first");
   }
   RequireShapeWithinLimits(shape);
-  networkPath = path;
+  networkPath = loaded.format == NetworkFormat::kTalvo ? path : std::string();
   Begin(std::move(net), data);
 }
 
-void LabDocument::OpenData(const std::string& path) {
+void LabDocument::OpenData(const std::string& path, KeptWeights kept) {
   const NetShape shape = Shape();
   const bool csv = DataFormatOf(path) == DataFormat::kCsv;
   auto rows = std::make_shared<const DataSet>(
       LoadData(path, csv ? shape.inputs : -1, csv ? shape.outputs : -1));
   RequireDataWithinLimits(*rows, path);
-  FeedForwardNet net = NetworkFor(rows->inputCount, rows->outputCount);
+  FeedForwardNet net = NetworkFor(rows->inputCount, rows->outputCount, kept);
   std::string warning = UnreachableOutputWarning(*rows, path).value_or("");
   builtin.reset();
   dataPath = path;

@@ -39,6 +39,11 @@ struct NetShape {
 
 NetShape ShapeOf(const FeedForwardNet& net);
 
+// The weights a change of data carries over to a network that keeps its
+// counts: those of the history's last epoch, or those last read or saved
+// (epoch 0 when never saved), the training after them thrown away.
+enum class KeptWeights { kLastEpoch, kSaved };
+
 // Throws std::invalid_argument naming the limit (lab_limits.h) that the
 // shape goes beyond, or the size that is not positive.
 void RequireShapeWithinLimits(const NetShape& shape);
@@ -102,19 +107,21 @@ public:
   // A network of `hiddenLayers` layers of `width` with fresh weights.
   // Throws std::invalid_argument beyond the limits.
   void Reshape(int32_t hiddenLayers, int32_t width);
-  // A built-in set; the network keeps its weights at the history's last
-  // epoch when it has two inputs and one output, else gets those counts
-  // and fresh weights in its present hidden shape.
-  void UseBuiltin(const BuiltinChoice& choice);
-  // The network in `path`, which must have the data's counts and keep to
-  // the limits: FileError from the loader, std::invalid_argument naming
-  // both counts or the limit.
+  // A built-in set; the network keeps its weights (`kept`) when it has two
+  // inputs and one output, else gets those counts and fresh weights in its
+  // present hidden shape.
+  void UseBuiltin(const BuiltinChoice& choice, KeptWeights kept = KeptWeights::kLastEpoch);
+  // The network in `path`, ours or FANN's (read as `talvo convert` reads
+  // it), which must have the data's counts and keep to the limits:
+  // FileError from the loader, std::invalid_argument naming both counts or
+  // the limit. A FANN network leaves NetworkPath() empty, so that a save
+  // never writes our format over FANN's file unasked.
   void OpenNetwork(const std::string& path);
   // The data in `path`: FANN data with counts of its own, CSV rows split
   // by the network's counts (as talvo train reads it). The network follows
   // the data's counts as UseBuiltin says. FileError from the loader,
   // std::invalid_argument for counts beyond the limits.
-  void OpenData(const std::string& path);
+  void OpenData(const std::string& path, KeptWeights kept = KeptWeights::kLastEpoch);
   // Both, read as `talvo train NET DATA` reads them: the data with the
   // network's counts. Either fault changes nothing.
   void OpenNetworkAndData(const std::string& networkPath, const std::string& dataPath);
@@ -128,10 +135,10 @@ public:
 private:
   // Starts a new history for `net` and `rows`, paused.
   void Begin(FeedForwardNet net, std::shared_ptr<const DataSet> rows);
-  // The network for data of `inputs` and `outputs`: the present one at
-  // its last epoch when the counts are its own, else fresh weights in its
-  // hidden shape.
-  FeedForwardNet NetworkFor(int32_t inputs, int32_t outputs) const;
+  // The network for data of `inputs` and `outputs`: the present one with
+  // the `kept` weights when the counts are its own, else fresh weights in
+  // its hidden shape.
+  FeedForwardNet NetworkFor(int32_t inputs, int32_t outputs, KeptWeights kept) const;
 
   std::shared_ptr<const DataSet> data;
   std::string dataPath;

@@ -18,12 +18,43 @@ const unsigned char kHigh[3] = {40, 110, 222};
 // Room on the right for the colour bar and its labels.
 constexpr int kBarStrip = 46;
 constexpr int kBarWidth = 14;
-constexpr int kDotRadius = 4;
 // Weight terms (a logistic counting 16) of one call of EvaluateRows.
 constexpr int64_t kTermsPerRun = 200000;
 
 unsigned char Mix(unsigned char a, unsigned char b, double t) {
   return static_cast<unsigned char>(std::lround(a + (b - a) * t));
+}
+
+// A pixel of a disc, from its centre.
+struct Spot {
+  int dx;
+  int dy;
+};
+
+// The pixels within `reach` of a centre.
+std::vector<Spot> DiscOf(double reach) {
+  std::vector<Spot> spots;
+  const int r = static_cast<int>(std::ceil(reach));
+  for (int dy = -r; dy <= r; ++dy) {
+    for (int dx = -r; dx <= r; ++dx) {
+      if (std::hypot(dx, dy) <= reach) spots.push_back({dx, dy});
+    }
+  }
+  return spots;
+}
+
+// Sets the pixels of `disc` round `centre` that lie in `image` to `rgb`.
+void Paint(wxImage& image, const wxPoint& centre, const std::vector<Spot>& disc,
+           const unsigned char* rgb) {
+  const int width = image.GetWidth();
+  const int height = image.GetHeight();
+  unsigned char* pixels = image.GetData();
+  for (const Spot& spot : disc) {
+    const int px = centre.x + spot.dx;
+    const int py = centre.y + spot.dy;
+    if (px < 0 || py < 0 || px >= width || py >= height) continue;
+    std::copy(rgb, rgb + 3, pixels + 3 * (static_cast<std::size_t>(py) * width + px));
+  }
 }
 
 }  // namespace
@@ -138,48 +169,30 @@ void BoundaryView::Render() {
 }
 
 // Each dot a darker shade of its desired output's colour in a white ring,
-// so that it shows over a region of its own class too; drawn into the
-// picture's pixels through a mask of the dot, which costs far less than a
-// circle a row at every paint.
+// so that it shows over a region of its own class too. Every ring is drawn
+// before any fill: where the dots crowd (the spiral's 1024 rows), a ring
+// only shows where no dot's fill covers it, and the classes' colours are
+// never hidden under a band of white. Drawn into the picture's pixels
+// through masks of the dot, which cost far less than a circle a row at
+// every paint.
 void BoundaryView::DrawDots(wxImage& image) const {
   if (!data) return;
-  struct Spot {
-    int dx;
-    int dy;
-    bool ring;
-  };
-  static const std::vector<Spot> mask = [] {
-    std::vector<Spot> spots;
-    const int reach = kDotRadius + 2;
-    for (int dy = -reach; dy <= reach; ++dy) {
-      for (int dx = -reach; dx <= reach; ++dx) {
-        const double d = std::hypot(dx, dy);
-        if (d <= kDotRadius + 1.5) spots.push_back({dx, dy, d > kDotRadius});
-      }
-    }
-    return spots;
-  }();
-  const int width = image.GetWidth();
-  const int height = image.GetHeight();
-  unsigned char* pixels = image.GetData();
-  for (std::size_t row = 0; row < data->rowCount; ++row) {
+  static const std::vector<Spot> ring = DiscOf(kDotRadius + 1.5);
+  static const std::vector<Spot> fill = DiscOf(kDotRadius);
+  const auto centreOf = [&](std::size_t row) {
     const float* x = data->InputsOf(row);
-    const wxPoint centre = PixelOf(x[0], x[1]);
+    return PixelOf(x[0], x[1]);
+  };
+  static const unsigned char white[3] = {255, 255, 255};
+  for (std::size_t row = 0; row < data->rowCount; ++row) {
+    Paint(image, centreOf(row), ring, white);
+  }
+  for (std::size_t row = 0; row < data->rowCount; ++row) {
     const wxColour c = ColourOf(data->OutputsOf(row)[0]);
-    const unsigned char fill[3] = {static_cast<unsigned char>(c.Red() * 2 / 3),
-                                   static_cast<unsigned char>(c.Green() * 2 / 3),
-                                   static_cast<unsigned char>(c.Blue() * 2 / 3)};
-    static const unsigned char white[3] = {255, 255, 255};
-    for (const Spot& spot : mask) {
-      const int px = centre.x + spot.dx;
-      const int py = centre.y + spot.dy;
-      if (px < 0 || py < 0 || px >= width || py >= height) continue;
-      const unsigned char* colour = spot.ring ? white : fill;
-      unsigned char* p = pixels + 3 * (static_cast<std::size_t>(py) * width + px);
-      p[0] = colour[0];
-      p[1] = colour[1];
-      p[2] = colour[2];
-    }
+    const unsigned char shade[3] = {static_cast<unsigned char>(c.Red() * 2 / 3),
+                                    static_cast<unsigned char>(c.Green() * 2 / 3),
+                                    static_cast<unsigned char>(c.Blue() * 2 / 3)};
+    Paint(image, centreOf(row), fill, shade);
   }
 }
 

@@ -14,7 +14,8 @@
 // The decision boundary of a network of two inputs: its first output over
 // the plane of the inputs, on a colour scale (colour bar on the right),
 // with the data's rows drawn over it as dots coloured by their desired
-// output (a darker shade of its colour, in a white ring). The plane shown
+// output (a darker shade of its colour, in a white ring that lies under
+// every dot's fill, so that crowded dots keep their colours). The plane shown
 // is the data's bounding box with a tenth of its size added on every side.
 //
 // The colour scale runs from orange (0) through near white (0.5) to blue
@@ -28,6 +29,8 @@
 class BoundaryView : public wxWindow {
 public:
   static constexpr int kMaxGrid = 128;
+  // A dot's fill; its ring, where drawn, reaches 1.5 pixels further.
+  static constexpr int kDotRadius = 4;
 
   BoundaryView(wxWindow* parent, wxWindowID id);
 

@@ -35,8 +35,11 @@ namespace {
 // views update 40 times a second.
 constexpr int kTimerMilliseconds = 25;
 
-const wxString kNetworkFiles = "Talvo networks (*.net)|*.net|All files (*)|*";
-const wxString kDataFiles = "Data files (*.data;*.csv)|*.data;*.csv|All files (*)|*";
+const wxString kNetworkFiles = "Talvo and FANN networks (*.net)|*.net|All files (*)|*";
+const wxString kSavedNetworkFiles = "Talvo networks (*.net)|*.net|All files (*)|*";
+// FANN's examples name their data *.data, *.train and *.test.
+const wxString kDataFiles =
+    "Data files (*.data;*.csv;*.train;*.test)|*.data;*.csv;*.train;*.test|All files (*)|*";
 
 // The "&Data" menu's radio items and what they stand for.
 struct NoiseItem {
@@ -410,7 +413,7 @@ bool LabFrame::OpenNetworkFile(const wxString& path) {
 bool LabFrame::OpenDataFile(const wxString& path) {
   if (!MayDiscardTraining()) return false;
   try {
-    document->OpenData(PathOf(path));
+    document->OpenData(PathOf(path), talvo::lab::KeptWeights::kSaved);
   } catch (const std::exception& e) {
     Complain(wxString::FromUTF8(e.what()));
     return false;
@@ -464,7 +467,7 @@ void LabFrame::OnSave(wxCommandEvent& event) {
 }
 
 void LabFrame::OnSaveAs(wxCommandEvent&) {
-  wxFileDialog dialog(this, "Save Network As", wxEmptyString, "network.net", kNetworkFiles,
+  wxFileDialog dialog(this, "Save Network As", wxEmptyString, "network.net", kSavedNetworkFiles,
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dialog.ShowModal() == wxID_OK) SaveNetworkFile(dialog.GetPath());
 }
@@ -502,7 +505,7 @@ void LabFrame::CheckMenuChoice() {
 
 bool LabFrame::UseBuiltin(const BuiltinChoice& choice) {
   if (!MayDiscardTraining()) return false;
-  document->UseBuiltin(choice);
+  document->UseBuiltin(choice, talvo::lab::KeptWeights::kSaved);
   NewHistory();
   return true;
 }

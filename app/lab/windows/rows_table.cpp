@@ -14,7 +14,31 @@ wxString Shortest(float value) {
 
 RowsTable::RowsTable(wxWindow* parent, wxWindowID id)
     : wxListCtrl(parent, id, wxDefaultPosition, wxSize(300, 240),
-                 wxLC_REPORT | wxLC_VIRTUAL | wxLC_HRULES | wxLC_VRULES) {}
+                 wxLC_REPORT | wxLC_VIRTUAL | wxLC_HRULES | wxLC_VRULES) {
+  for (const auto& type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+                           wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP,
+                           wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK,
+                           wxEVT_SCROLLWIN_THUMBRELEASE}) {
+    Bind(type, &RowsTable::OnScroll, this);
+  }
+}
+
+// The list scrolls its header sideways by moving what the header shows and
+// painting the strip it uncovers, but under GTK 3 the move is not by the
+// scroll's own amount (a few wheel notches leave the headers half a column
+// off their cells). So once a sideways scroll is done, the whole header is
+// painted again, which draws it from the scroll position alone.
+void RowsTable::OnScroll(wxScrollWinEvent& event) {
+  if (event.GetOrientation() == wxHORIZONTAL) {
+    CallAfter([this] {
+      // The list's children: the rows' window, which scrolls, and the header.
+      for (wxWindow* child : GetChildren()) {
+        if (child != GetTargetWindow()) child->Refresh();
+      }
+    });
+  }
+  event.Skip();
+}
 
 void RowsTable::SetData(std::shared_ptr<const talvo::DataSet> rows) {
   data = std::move(rows);

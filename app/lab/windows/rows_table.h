@@ -27,6 +27,9 @@ private:
   wxString OnGetItemText(long item, long column) const override;
   // Row `row`'s outputs of the network shown, evaluated on first asking.
   const std::vector<float>& ActualOf(long row) const;
+  // Keeps the column headers over their columns when the list scrolls
+  // sideways.
+  void OnScroll(wxScrollWinEvent& event);
 
   std::shared_ptr<const talvo::DataSet> data;
   std::unique_ptr<FeedForwardNet> shown;

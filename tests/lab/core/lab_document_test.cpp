@@ -15,6 +15,7 @@
 
 #include "app/lab/core/lab_limits.h"
 #include "lab_core_support.h"
+#include "talvo/fann_network.h"
 #include "talvo/files.h"
 #include "talvo/reachable_outputs.h"
 #include "talvo/training.h"
@@ -129,6 +130,59 @@ TEST(LabDocument, OpensANetworkOfTheDatasCountsAsItsEpochZero) {
   EXPECT_TRUE(SameBits(d.NetworkAt(0).ExportWeights(), wide.ExportWeights()));
   EXPECT_EQ(d.NetworkPath(), dir.Path("wide.net"));
   EXPECT_FALSE(d.HasUnsavedTraining());
+}
+
+// A FANN network reads as talvo convert reads it: the same weights, bit
+// for bit (FannNetworkText writes every weight so that it reads back
+// exactly). The file is no network of ours, so a save must ask for a name.
+TEST(LabDocument, OpensAFannNetworkAsConvertReadsIt) {
+  TempDir dir;
+  FeedForwardNet wide(2, 1, 2, 4);
+  wide.ImportWeights(FixedWeights(wide));
+  dir.Write("fann.net", talvo::FannNetworkText(wide));
+  LabDocument d;
+  d.OpenNetwork(dir.Path("fann.net"));
+  EXPECT_TRUE((d.Shape() == NetShape{2, 1, 2, 4}));
+  EXPECT_TRUE(SameBits(d.NetworkAt(0).ExportWeights(), wide.ExportWeights()));
+  EXPECT_TRUE(d.NetworkPath().empty()) << "a save must not write our format over FANN's";
+  EXPECT_FALSE(d.HasUnsavedTraining());
+
+  // FANN's file of other counts is refused as ours is, naming both.
+  FeedForwardNet three(3, 1, 1, 2);
+  dir.Write("three.net", talvo::FannNetworkText(three));
+  const Before before(d);
+  try {
+    d.OpenNetwork(dir.Path("three.net"));
+    ADD_FAILURE() << "a FANN network of 3 inputs opened over data of 2";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("has 3 inputs and 1 output"), std::string::npos)
+        << e.what();
+  }
+  before.ExpectUnchanged(d);
+}
+
+// A change of data that throws the unsaved training away carries the
+// network as last read or saved: here, never saved, the start's epoch 0;
+// once saved at epoch 2 and trained on, epoch 2.
+TEST(LabDocument, DiscardedTrainingIsNotCarriedToNewData) {
+  LabDocument d;
+  const std::vector<float> untrained = d.NetworkAt(0).ExportWeights();
+  StepEpochs(d, 3);
+  ASSERT_FALSE(SameBits(d.NetworkAt(3).ExportWeights(), untrained)) << "training changed nothing";
+  talvo::lab::BuiltinChoice moons;
+  moons.set = talvo::lab::BuiltinSet::kTwoMoons;
+  d.UseBuiltin(moons, talvo::lab::KeptWeights::kSaved);
+  EXPECT_TRUE(SameBits(d.NetworkAt(0).ExportWeights(), untrained));
+
+  TempDir dir;
+  StepEpochs(d, 2);
+  d.SaveNetwork(dir.Path("two.net"), 2);
+  const std::vector<float> saved = d.NetworkAt(2).ExportWeights();
+  StepEpochs(d, 2);
+  dir.Write("xor.data", "4 2 1\n0 0\n0\n0 1\n1\n1 0\n1\n1 1\n0\n");
+  d.OpenData(dir.Path("xor.data"), talvo::lab::KeptWeights::kSaved);
+  EXPECT_TRUE(SameBits(d.NetworkAt(0).ExportWeights(), saved));
+  EXPECT_FALSE(d.HasUnsavedTraining()) << "epoch 0 is what two.net holds";
 }
 
 TEST(LabDocument, TheNetworkFollowsTheDatasCounts) {

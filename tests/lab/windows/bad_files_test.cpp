@@ -10,6 +10,7 @@
 
 #include "lab_core_support.h"
 #include "lab_fixture.h"
+#include "talvo/fann_network.h"
 #include "talvo/files.h"
 #include "talvo/training.h"
 #include "temp_dir.h"
@@ -29,6 +30,7 @@ struct BadFileCase {
 const BadFileCase kCases[] = {
     {"a network with a wrong first line", "a.net", "a network\n", true, nullptr},
     {"a network cut short", "b.net", "talvo-network 1\n2 1 1 3\n0.5\n", true, nullptr},
+    {"a FANN network cut short", "f.net", "FANN_FLO_2.1\nnum_layers=3\n", true, nullptr},
     {"a missing network", "none.net", nullptr, true, nullptr},
     {"a network of other counts", "three.net", "", true,
      "three.net has 3 inputs and 1 output; the data has 2 inputs and 1 output: open data "
@@ -41,10 +43,11 @@ const BadFileCase kCases[] = {
      "wide.data has 1 input and 17 outputs; the lab takes 1 to 64 inputs and 1 to 16 outputs"},
 };
 
-// What the model's loader says of the file at `path`.
+// What the model's loader says of the file at `path`: networks are read
+// as talvo convert reads them, ours or FANN's.
 std::string LoaderMessage(const std::string& path, bool network) {
   try {
-    if (network) talvo::LoadNetwork(path);
+    if (network) talvo::LoadAnyNetwork(path);
     else talvo::LoadData(path, talvo::DataFormatOf(path) == talvo::DataFormat::kCsv ? 2 : -1,
                          talvo::DataFormatOf(path) == talvo::DataFormat::kCsv ? 1 : -1);
   } catch (const talvo::FileError& e) {

@@ -13,8 +13,11 @@
 #include <wx/uiaction.h>
 
 #include "gtk_toolkit.h"
+#include "lab_core_support.h"
 #include "lab_fixture.h"
+#include "talvo/fann_network.h"
 #include "talvo/training.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -164,7 +167,7 @@ struct FileDialogCase {
 TEST_F(LabWindow, FileCommandsOpenTheStandardFileDialogs) {
   const FileDialogCase cases[] = {
       {ID_OpenNetwork, "Open Network", "*.net", wxFD_OPEN | wxFD_FILE_MUST_EXIST},
-      {ID_OpenData, "Open Data", "*.data;*.csv", wxFD_OPEN | wxFD_FILE_MUST_EXIST},
+      {ID_OpenData, "Open Data", "|*.data;*.csv;*.train;*.test|", wxFD_OPEN | wxFD_FILE_MUST_EXIST},
       {ID_SaveNetworkAs, "Save Network As", "*.net", wxFD_SAVE | wxFD_OVERWRITE_PROMPT},
       {ID_SaveNetwork, "Save Network As", "*.net", wxFD_SAVE | wxFD_OVERWRITE_PROMPT},
   };
@@ -181,6 +184,26 @@ TEST_F(LabWindow, FileCommandsOpenTheStandardFileDialogs) {
   }
   EXPECT_EQ(&frame->Document().History(), history);
   EXPECT_TRUE(frame->Document().NetworkPath().empty());
+}
+
+// "Open Network…" reads FANN's files as talvo convert does; "Save Network"
+// then asks for a name rather than write our format over FANN's file.
+TEST_F(LabWindow, OpensAFannNetworkAndSavesItOnlyUnderANewName) {
+  TempDir dir;
+  FeedForwardNet net(2, 1, 1, 4);
+  net.ImportWeights(FixedWeights(net));
+  const std::string fannText = talvo::FannNetworkText(net);
+  dir.Write("fann.net", fannText);
+  ASSERT_TRUE(frame->OpenNetworkFile(dir.Path("fann.net")));
+  EXPECT_TRUE(answers.seen.empty()) << "a FANN network opens without a word";
+  EXPECT_TRUE(SameBits(frame->ShownNetwork().ExportWeights(), net.ExportWeights()));
+  Choose(ID_Step);
+  ASSERT_TRUE(gui_test::WaitUntil([&] { return frame->ShownEpoch() == 1; }));
+  Choose(ID_SaveNetwork);
+  ASSERT_EQ(answers.seen.size(), 1u);
+  EXPECT_TRUE(answers.seen[0].file);
+  EXPECT_EQ(answers.seen[0].caption, "Save Network As");
+  EXPECT_EQ(dir.Read("fann.net"), fannText) << "FANN's file untouched";
 }
 
 TEST_F(LabWindow, StatusBarShowsEpochErrorsRowsASecondAndState) {

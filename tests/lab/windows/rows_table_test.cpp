@@ -2,12 +2,15 @@
 // boundary, each row's inputs and desired outputs as the file has them and
 // the shown network's outputs as Evaluate gives them.
 #include <charconv>
+#include <cstring>
 #include <string>
 
 #include "app/lab/windows/boundary_view.h"
 #include "app/lab/windows/rows_table.h"
 #include "lab_fixture.h"
+#include "screen_pixels.h"
 #include "temp_dir.h"
+#include "x11_windows.h"
 
 namespace {
 
@@ -58,6 +61,66 @@ TEST_F(RowsTableView, ListsEveryRowWithItsDesiredAndActualOutputs) {
   const float* in = data.InputsOf(0);
   const std::vector<float> trained = frame->ShownNetwork().Evaluate({in[0], in[1], in[2]});
   EXPECT_EQ(table->GetItemText(0, 5), Text(trained[0]));
+}
+
+// The list's header window: its child that is not the rows' window.
+wxWindow* HeaderOf(RowsTable& table) {
+  for (wxWindow* child : table.GetChildren()) {
+    if (child != table.GetTargetWindow()) return child;
+  }
+  return nullptr;
+}
+
+bool SameImage(const wxImage& a, const wxImage& b) {
+  return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
+         std::memcmp(a.GetData(), b.GetData(),
+                     static_cast<size_t>(a.GetWidth()) * a.GetHeight() * 3) == 0;
+}
+
+// Wheel notches sideways on the real pointer over the rows, and what the
+// header shows after each: the same pixels as the header drawn afresh at
+// that scroll position (its column titles over their columns), never a
+// moved copy of the earlier picture.
+TEST_F(RowsTableView, ColumnHeadersStayOverTheirColumnsWhenScrolledSideways) {
+  TempDir dir;
+  std::string text = "4 12 2\n";
+  for (int r = 0; r < 4; ++r) {
+    for (int i = 0; i < 12; ++i) text += std::to_string(r * 12 + i) + (i < 11 ? " " : "\n");
+    text += "0 1\n";
+  }
+  dir.Write("wide.data", text);
+  ASSERT_TRUE(frame->OpenDataFile(dir.Path("wide.data")));
+  auto* table = Find<RowsTable>(ID_RowsTable);
+  ASSERT_NE(table, nullptr);
+  wxWindow* header = HeaderOf(*table);
+  ASSERT_NE(header, nullptr);
+  gui_test::Pump(std::chrono::milliseconds(150));
+  ASSERT_TRUE(gui_test::FakeMotion(table->GetTargetWindow()->GetScreenRect().GetPosition() +
+                                   wxPoint(60, 30)));
+  struct Notches {
+    unsigned button;
+    int count;
+  };
+  const Notches kNotches[] = {{gui_test::kWheelRight, 1}, {gui_test::kWheelRight, 2},
+                              {gui_test::kWheelRight, 3}, {gui_test::kWheelLeft, 2}};
+  int last = table->GetViewStart().x;
+  for (const Notches& n : kNotches) {
+    SCOPED_TRACE(testing::Message() << n.count << " notches of button " << n.button);
+    for (int i = 0; i < n.count; ++i) {
+      ASSERT_TRUE(gui_test::FakeButton(n.button, true));
+      ASSERT_TRUE(gui_test::FakeButton(n.button, false));
+      gui_test::Pump(std::chrono::milliseconds(30));
+    }
+    ASSERT_TRUE(gui_test::WaitUntil([&] { return table->GetViewStart().x != last; }))
+        << "the wheel did not scroll the rows";
+    last = table->GetViewStart().x;
+    gui_test::Pump(std::chrono::milliseconds(200));
+    const wxImage shown = ReadScreenOf(*header);
+    header->Refresh();
+    header->Update();
+    gui_test::Pump(std::chrono::milliseconds(200));
+    EXPECT_TRUE(SameImage(shown, ReadScreenOf(*header))) << "at scroll unit " << last;
+  }
 }
 
 }  // namespace

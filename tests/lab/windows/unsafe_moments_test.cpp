@@ -65,30 +65,33 @@ TEST_F(WhileTraining, TheCloseBoxEndsTheWindowAndTheTraining) {
 // A change that throws the training away, and how to make it.
 struct DiscardCase {
   const char* name;
+  // Whether the network keeps its counts, and so the weights last read or
+  // saved (here the history's epoch 0), the training discarded.
+  bool keepsTheNetwork;
   std::function<void(WhileTraining&, const TempDir&)> make;
 };
 
 const DiscardCase kDiscards[] = {
-    {"open data",
+    {"open data", true,
      [](WhileTraining& t, const TempDir& dir) {
        dir.Write("xor.data", "4 2 1\n0 0\n0\n0 1\n1\n1 0\n1\n1 1\n0\n");
        t.frame->OpenDataFile(dir.Path("xor.data"));
      }},
-    {"open a network",
+    {"open a network", false,
      [](WhileTraining& t, const TempDir& dir) {
        dir.Write("n.net", talvo::NetworkText(FeedForwardNet(2, 1, 2, 2)));
        t.frame->OpenNetworkFile(dir.Path("n.net"));
      }},
-    {"choose built-in data", [](WhileTraining& t, const TempDir&) { t.Choose(ID_DataTwoMoons); }},
-    {"a new row count", [](WhileTraining& t, const TempDir&) {
+    {"choose built-in data", true, [](WhileTraining& t, const TempDir&) { t.Choose(ID_DataTwoMoons); }},
+    {"a new row count", true, [](WhileTraining& t, const TempDir&) {
        t.frame->GetMenuBar()->Check(ID_Rows256, true);
        t.Choose(ID_Rows256);
      }},
-    {"a new width", [](WhileTraining& t, const TempDir&) { t.SpinTo(ID_Width, 5); }},
-    {"a new number of hidden layers",
+    {"a new width", false, [](WhileTraining& t, const TempDir&) { t.SpinTo(ID_Width, 5); }},
+    {"a new number of hidden layers", false,
      [](WhileTraining& t, const TempDir&) { t.SpinTo(ID_HiddenLayers, 2); }},
-    {"Reset", [](WhileTraining& t, const TempDir&) { t.Choose(ID_Reset); }},
-    {"a new noise level",
+    {"Reset", false, [](WhileTraining& t, const TempDir&) { t.Choose(ID_Reset); }},
+    {"a new noise level", true,
      [](WhileTraining& t, const TempDir&) {
        t.frame->GetMenuBar()->Check(ID_NoiseHigh, true);
        t.Choose(ID_NoiseHigh);
@@ -119,10 +122,17 @@ TEST_F(WhileTraining, EveryChangeThatDiscardsTrainingAsksFirst) {
     EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_Rows1024));
     EXPECT_TRUE(StillTraining(d.History()));
 
-    // Yes: a new history, paused at epoch 0, shown at once.
+    // Yes: a new history, paused at epoch 0, shown at once: in every view
+    // its network, never the training thrown away.
     answers.answer = wxID_YES;
     answers.seen.clear();
+    const std::vector<float> untrained = d.NetworkAt(0).ExportWeights();
     c.make(*this, dir);
+    const std::vector<float> shown = frame->ShownNetwork().ExportWeights();
+    EXPECT_TRUE(SameBits(shown, d.NetworkAt(0).ExportWeights()));
+    if (c.keepsTheNetwork) {
+      EXPECT_TRUE(SameBits(shown, untrained)) << "the discarded training is shown";
+    }
     ASSERT_EQ(answers.seen.size(), 1u);
     EXPECT_NE(&d.History(), old);
     EXPECT_EQ(d.History().LastEpoch(), 0);
