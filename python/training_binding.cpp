@@ -2,50 +2,41 @@
 // after every epoch, and NonFiniteError for a NaN or an infinity.
 #include <pybind11/pybind11.h>
 
-#include <charconv>
+#include <algorithm>
 #include <chrono>
 #include <exception>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "python/arrays.h"
 #include "python/bindings.h"
 #include "python/errors.h"
 #include "python/network_handle.h"
 #include "talvo/training.h"
+#include "talvo/training_options.h"
 
 namespace talvo::python {
 
 namespace {
 
-const char kTrainDoc[] =
+const char kTrainIntro[] =
     "Trains the network on rows of inputs and their desired outputs, 2-D arrays\n"
     "(rows x inputs, rows x outputs) of anything NumPy casts to float32, and\n"
     "returns a TrainingResult. The options are the talvo program's (talvo train\n"
-    "--help), with the same defaults, and give the same weights bit for bit:\n"
-    "\n"
-    "  algorithm     'incremental' (after every row; rate, momentum), 'batch'\n"
-    "                (after every epoch; rate) or 'rprop' (iRPROP-)\n"
-    "  rate          learning rate of incremental and batch training\n"
-    "  momentum      momentum of incremental training\n"
-    "  epochs        the most epochs to run\n"
-    "  target_error  stop after an epoch whose mean squared error over the\n"
-    "                training rows is at most this\n"
-    "  validation    the share of the rows, taken from the end, held out to\n"
-    "                measure the validation error after every epoch\n"
-    "  patience      with validation rows: stop after this many epochs without\n"
-    "                a better validation error, keeping the best epoch's\n"
-    "                weights (0: never)\n"
-    "  shuffle, seed shuffle the training rows before every epoch, from seed\n"
-    "  threads       threads of batch and rprop epochs (0: one per core); the\n"
-    "                result is the same for any number\n"
-    "  callback      called after every epoch as callback(epoch,\n"
-    "                training_error, validation_error) (validation_error NaN\n"
-    "                without validation rows); returning a false value other\n"
-    "                than None (False, 0) stops training after that epoch,\n"
-    "                keeping its weights\n"
+    "--help), given by keyword or in this order, with the same defaults, ranges\n"
+    "and messages, and give the same weights bit for bit:\n"
+    "\n";
+
+const char kCallbackHelp[] =
+    "called after every epoch as callback(epoch,\n"
+    "training_error, validation_error) (validation_error NaN\n"
+    "without validation rows); returning a false value other\n"
+    "than None (False, 0) stops training after that epoch,\n"
+    "keeping its weights";
+
+const char kTrainClosing[] =
     "\n"
     "Training runs with the GIL released, taking it back for the callback and,\n"
     "at most every 0.1 s, to let Ctrl-C in. An exception raised in the callback\n"
@@ -53,8 +44,10 @@ const char kTrainDoc[] =
     "weights, and propagates. A NaN or an infinity in an error, a delta or a\n"
     "weight raises NonFiniteError, the network keeping the weights of the last\n"
     "finite epoch. ValueError for arrays that do not fit the network, an\n"
-    "unknown algorithm or an option out of range (the talvo program's\n"
-    "messages).";
+    "unknown algorithm or an option out of range, OverflowError for a whole\n"
+    "number beyond its option's largest, TypeError for an unknown keyword or\n"
+    "a value of the wrong type (the talvo program's messages, the option\n"
+    "named as here).";
 
 const char kResultDoc[] =
     "What Network.train did: stop, why it stopped, in the talvo program's words\n"
@@ -69,35 +62,6 @@ struct TrainingSummary {
   double trainingError;
   double validationError;
 };
-
-// The algorithms by the names the talvo program takes.
-const std::pair<const char*, TrainingAlgorithm> kAlgorithms[] = {
-    {"incremental", TrainingAlgorithm::kIncremental},
-    {"batch", TrainingAlgorithm::kBatch},
-    {"rprop", TrainingAlgorithm::kRprop},
-};
-
-TrainingAlgorithm AlgorithmNamed(const std::string& name) {
-  for (const auto& [known, algorithm] : kAlgorithms) {
-    if (name == known) return algorithm;
-  }
-  throw std::invalid_argument("'" + name + "' is not incremental, batch or rprop");
-}
-
-const char* AlgorithmName(TrainingAlgorithm algorithm) {
-  for (const auto& [name, known] : kAlgorithms) {
-    if (algorithm == known) return name;
-  }
-  return "?";
-}
-
-// The shortest decimal of `value` that reads back to the same float, for
-// the signature that help() shows.
-std::string ShortestText(float value) {
-  char text[32];
-  const auto [end, error] = std::to_chars(std::begin(text), std::end(text), value);
-  return error == std::errc() ? std::string(text, end) : std::string();
-}
 
 // After every epoch, on the training thread, which does not hold the GIL:
 // calls the callback, and lets a pending signal (Ctrl-C) in. Either's
@@ -142,33 +106,120 @@ private:
   std::chrono::steady_clock::time_point lastSignalCheck = std::chrono::steady_clock::now();
 };
 
-TrainingOptions OptionsOf(const std::string& algorithm, float rate, float momentum,
-                          int64_t epochs, double targetError, double validation, int64_t patience,
-                          bool shuffle, uint64_t seed, int32_t threads) {
-  TrainingOptions options;
-  options.algorithm = AlgorithmNamed(algorithm);
-  options.rate = rate;
-  options.momentum = momentum;
-  options.maxEpochs = epochs;
-  options.targetError = targetError;
-  options.validationFraction = validation;
-  options.patience = patience;
-  options.shuffle = shuffle;
-  options.seed = seed;
-  options.threads = threads;
-  return options;
+// An option's keyword: its name with '_' for '-'.
+std::string KeywordOf(const OptionInfo& option) {
+  std::string keyword = option.name;
+  for (char& c : keyword) c = c == '-' ? '_' : c;
+  return keyword;
 }
 
-TrainingSummary Train(NetworkHandle& handle, const FloatArray& inputs, const FloatArray& desired,
-                      const std::string& algorithm, float rate, float momentum, int64_t epochs,
-                      double targetError, double validation, int64_t patience, bool shuffle,
-                      uint64_t seed, int32_t threads, py::object callback) {
+// The type's name of `value` for a message: "str", "float".
+std::string TypeName(const py::handle& value) { return Py_TYPE(value.ptr())->tp_name; }
+
+[[noreturn]] void Refuse(const std::string& keyword, const OptionCheck& check, bool whole) {
+  const std::string message = keyword + ": " + check.message;
+  if (whole && check.status == OptionCheck::kAboveRange) throw std::overflow_error(message);
+  throw py::value_error(message);
+}
+
+bool IsBool(const py::handle& value) {
+  const std::string type = TypeName(value);
+  return PyBool_Check(value.ptr()) || type == "numpy.bool_" || type == "numpy.bool";
+}
+
+// The text of `value` as the option's kind takes it; TypeError for a value
+// of another type.
+OptionCheck SetFromPython(TrainingOptions& options, const OptionInfo& option,
+                          const std::string& keyword, const py::handle& value) {
+  const auto wrongType = [&](const char* wanted) {
+    return py::type_error(keyword + " must be " + wanted + ", not " + TypeName(value));
+  };
+  switch (option.kind) {
+    case OptionKind::kAlgorithm:
+      if (!py::isinstance<py::str>(value)) throw wrongType("a str");
+      return SetOption(options, option, value.cast<std::string>());
+    case OptionKind::kFlag:
+      if (!IsBool(value)) throw wrongType("a bool");
+      return SetOption(options, option, PyObject_IsTrue(value.ptr()) == 1 ? "on" : "off");
+    case OptionKind::kWhole:
+      if (IsBool(value) || !PyIndex_Check(value.ptr())) throw wrongType("an int");
+      return SetOption(options, option, py::str(py::reinterpret_steal<py::object>(
+                                                     PyNumber_Index(value.ptr())))
+                                            .cast<std::string>());
+    case OptionKind::kReal: {
+      if (IsBool(value) || py::isinstance<py::str>(value) || py::isinstance<py::bytes>(value)) {
+        throw wrongType("a number");
+      }
+      const double number = PyFloat_AsDouble(value.ptr());
+      if (number == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+      return SetOption(options, option, number);
+    }
+  }
+  return {};
+}
+
+// The arguments after inputs and desired, by position in the table's
+// order (then the callback) or by keyword, as TrainingOptions and a
+// callback. TypeError names an unknown keyword or one given twice.
+struct TrainingArguments {
+  TrainingOptions options;
+  py::object callback = py::none();
+};
+
+TrainingArguments ArgumentsOf(const py::args& args, const py::kwargs& kwargs) {
+  const OptionList table = TrainingOptionTable();
+  if (args.size() > table.count + 1) {
+    throw py::type_error("train() takes at most " + std::to_string(table.count + 3) +
+                         " positional arguments, inputs and desired included (" +
+                         std::to_string(args.size() + 2) + " given)");
+  }
+  TrainingArguments parsed;
+  std::vector<std::string> given;
+  const auto take = [&](const std::string& keyword, const py::handle& value) {
+    if (std::find(given.begin(), given.end(), keyword) != given.end()) {
+      throw py::type_error("train() got multiple values for argument '" + keyword + "'");
+    }
+    given.push_back(keyword);
+    if (keyword == "callback") {
+      parsed.callback = py::reinterpret_borrow<py::object>(value);
+      return;
+    }
+    const auto named = [&keyword](const OptionInfo& o) { return KeywordOf(o) == keyword; };
+    const OptionInfo* option = std::find_if(table.begin(), table.end(), named);
+    if (option == table.end()) {
+      throw py::type_error("train() got an unexpected keyword argument '" + keyword + "'");
+    }
+    const OptionCheck check = SetFromPython(parsed.options, *option, keyword, value);
+    if (!check.ok()) Refuse(keyword, check, option->kind == OptionKind::kWhole);
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    take(i < table.count ? KeywordOf(table.first[i]) : "callback", args[i]);
+  }
+  for (const auto& [key, value] : kwargs) take(py::str(key).cast<std::string>(), value);
+  return parsed;
+}
+
+// `value` as a float32 array, as pybind11 would convert an argument;
+// TypeError naming `what` when NumPy cannot.
+FloatArray ArrayOf(const py::object& value, const char* what) {
+  FloatArray array = FloatArray::ensure(value);
+  if (!array) {
+    throw py::type_error(std::string(what) + " must be an array of numbers that NumPy casts to "
+                         "float32, not " + TypeName(value));
+  }
+  return array;
+}
+
+TrainingSummary Train(NetworkHandle& handle, const py::object& inputs,
+                      const py::object& desired, const py::args& args,
+                      const py::kwargs& kwargs) {
+  TrainingArguments arguments = ArgumentsOf(args, kwargs);
+  py::object callback = std::move(arguments.callback);
   if (!callback.is_none() && !PyCallable_Check(callback.ptr())) {
     throw py::type_error("callback must be callable or None");
   }
-  const DataSet data = DataSetOf(inputs, desired);
-  TrainingOptions options = OptionsOf(algorithm, rate, momentum, epochs, targetError, validation,
-                                      patience, shuffle, seed, threads);
+  const DataSet data = DataSetOf(ArrayOf(inputs, "inputs"), ArrayOf(desired, "desired"));
+  TrainingOptions& options = arguments.options;
   EpochHook hook(std::move(callback));
   // The options may be copied; the hook, which holds Python objects, never is.
   options.onEpoch = [&hook](const EpochReport& report) { return hook(report); };
@@ -182,6 +233,37 @@ TrainingSummary Train(NetworkHandle& handle, const FloatArray& inputs, const Flo
   if (result.reason == StopReason::kNonFinite) ThrowNonFinite(result);
   return {StopReasonText(result.reason), result.epochs, result.trainingError,
           result.validationError};
+}
+
+// The signature, with every option's default, then kTrainIntro, a line or
+// more for each option, and kTrainClosing.
+std::string TrainDoc() {
+  std::string signature = "train(self, inputs, desired";
+  std::string options;
+  const auto describe = [&options](const std::string& keyword, const std::string& help) {
+    options += "  " + keyword + std::string(keyword.size() < 13 ? 14 - keyword.size() : 1, ' ');
+    for (char c : help) options += c == '\n' ? std::string("\n") + std::string(16, ' ') : std::string(1, c);
+    options += "\n";
+  };
+  for (const OptionInfo& option : TrainingOptionTable()) {
+    const std::string keyword = KeywordOf(option);
+    const std::string value = DefaultText(option);
+    signature += ", " + keyword + "=" +
+                 (option.kind == OptionKind::kAlgorithm ? "'" + value + "'"
+                  : option.kind == OptionKind::kFlag   ? std::string(value == "on" ? "True" : "False")
+                                                       : value);
+    std::string help = option.help;
+    if (option.kind != OptionKind::kFlag) help += "\nrange: " + RangeText(option);
+    if (option.kind == OptionKind::kAlgorithm) {
+      for (const AlgorithmInfo& a : TrainingAlgorithms()) {
+        help += std::string("\n") + a.name + ": " + a.help;
+      }
+    }
+    describe(keyword, help);
+  }
+  describe("callback", kCallbackHelp);
+  return signature + ", callback=None) -> talvo.TrainingResult\n\n" + kTrainIntro + options +
+         kTrainClosing;
 }
 
 std::string Repr(const TrainingSummary& s) {
@@ -203,21 +285,9 @@ void BindTraining(py::module_& module, py::class_<NetworkHandle>& network) {
                     "The mean squared error over the validation rows (NaN without).")
       .def("__repr__", &Repr);
 
-  // The defaults are the library's, as the talvo program's are; help()
-  // shows the floats as written rather than as their double values.
-  const TrainingOptions defaults;
-  const std::string rate = ShortestText(defaults.rate);
-  const std::string momentum = ShortestText(defaults.momentum);
-  network.def("train", &Train, py::arg("inputs"), py::arg("desired"),
-              py::arg("algorithm") = AlgorithmName(defaults.algorithm),
-              py::arg_v("rate", defaults.rate, rate.c_str()),
-              py::arg_v("momentum", defaults.momentum, momentum.c_str()),
-              py::arg("epochs") = defaults.maxEpochs,
-              py::arg("target_error") = defaults.targetError,
-              py::arg("validation") = defaults.validationFraction,
-              py::arg("patience") = defaults.patience, py::arg("shuffle") = defaults.shuffle,
-              py::arg("seed") = defaults.seed, py::arg("threads") = defaults.threads,
-              py::arg("callback") = py::none(), kTrainDoc);
+  py::options signatures;
+  signatures.disable_function_signatures();
+  network.def("train", &Train, py::arg("inputs"), py::arg("desired"), TrainDoc().c_str());
 }
 
 }  // namespace talvo::python

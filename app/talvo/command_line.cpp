@@ -1,12 +1,11 @@
 #include "app/talvo/command_line.h"
 
 #include <iostream>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "app/talvo/exit_status.h"
-#include "app/talvo/output_buffer.h"
+#include "talvo/training_options.h"
 
 #ifndef TALVO_VERSION
 #error "TALVO_VERSION must be defined by the build"
@@ -60,18 +59,6 @@ constexpr const char* kTrainFooter =
     "NaN or infinite (where it began is printed and OUT is not written), 2 for\n"
     "a bad option or file, 0 once OUT is written.";
 
-// A validator of the held-out share: at least 0 and below 1.
-CLI::Validator Fraction() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        double value = 0;
-        if (!CLI::detail::lexical_cast(text, value)) return "'" + text + "' is not a number";
-        if (!(value >= 0.0 && value < 1.0)) return "must be at least 0 and below 1";
-        return {};
-      },
-      "in [0,1)");
-}
-
 // A validator of counts and seeds: whole numbers are checked by their
 // conversion, which for an unsigned type would take "-1" as its largest
 // value; this refuses any negative number first.
@@ -92,34 +79,14 @@ std::string WithDefault(const std::string& placeholder, const std::string& value
   return placeholder + " [" + value + "]";
 }
 
-const std::map<std::string, TrainingAlgorithm>& AlgorithmNames() {
-  static const std::map<std::string, TrainingAlgorithm> names{
-      {"incremental", TrainingAlgorithm::kIncremental},
-      {"batch", TrainingAlgorithm::kBatch},
-      {"rprop", TrainingAlgorithm::kRprop}};
-  return names;
-}
-
-std::string AlgorithmName(TrainingAlgorithm algorithm) {
-  for (const auto& [name, value] : AlgorithmNames()) {
-    if (value == algorithm) return name;
+// The algorithm option's help: its own, then a line for each algorithm.
+std::string AlgorithmHelp(const OptionInfo& option) {
+  std::string help = std::string(option.help) + ":";
+  for (const AlgorithmInfo& a : TrainingAlgorithms()) {
+    help += std::string("\n") + a.name + ": " + a.help + ";";
   }
-  return "?";
-}
-
-// A transform of an algorithm's name into the value CLI11 then converts to
-// TrainingAlgorithm, refusing every other word (numbers included).
-CLI::Validator AlgorithmChoice() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        const auto found = AlgorithmNames().find(text);
-        if (found == AlgorithmNames().end()) {
-          return "'" + text + "' is not incremental, batch or rprop";
-        }
-        text = std::to_string(static_cast<int>(found->second));
-        return {};
-      },
-      "");
+  help.back() = '.';
+  return help;
 }
 
 // CLI11's help, but with --help-all laid out for help2man, which makes the
@@ -217,39 +184,23 @@ void CommandLine::AddTrain() {
 }
 
 void CommandLine::AddTrainingOptions(CLI::App& c) {
-  TrainingOptions& o = train_.options;
-  const TrainingOptions defaults;
-  c.add_option("--algorithm", o.algorithm,
-               "incremental: weights change after every row (--rate, --momentum);\n"
-               "batch: after every epoch, by the summed slopes (--rate);\n"
-               "rprop: iRPROP-, after every epoch, by steps of their own")
-      ->transform(AlgorithmChoice())
-      ->option_text(WithDefault("incremental|batch|rprop", AlgorithmName(defaults.algorithm)));
-  c.add_option("--rate", o.rate, "Learning rate of incremental and batch training")
-      ->option_text(WithDefault("R", ShortestText(defaults.rate)));
-  c.add_option("--momentum", o.momentum, "Momentum of incremental training")
-      ->option_text(WithDefault("M", ShortestText(defaults.momentum)));
-  c.add_option("--epochs", o.maxEpochs, "The most epochs to run")
-      ->check(NotNegative())->option_text(WithDefault("N", std::to_string(defaults.maxEpochs)));
-  c.add_option("--target-error", o.targetError,
-               "Stop after an epoch whose mean squared error over the\n"
-               "training rows is at most E")
-      ->check(NotNegative())->option_text(WithDefault("E", ShortestText(defaults.targetError)));
-  c.add_option("--validation", o.validationFraction,
-               "The share of DATA's rows, taken from its end, held out to\n"
-               "measure the validation error after every epoch")
-      ->check(Fraction())->option_text(WithDefault("F", ShortestText(defaults.validationFraction)));
-  c.add_option("--patience", o.patience,
-               "With --validation: stop after P epochs without a better\n"
-               "validation error, keeping the best epoch's weights (0: never)")
-      ->check(NotNegative())->option_text(WithDefault("P", std::to_string(defaults.patience)));
-  c.add_flag("--shuffle", o.shuffle, "Shuffle the training rows before every epoch");
-  c.add_option("--seed", o.seed, "Seed of the shuffling")
-      ->check(NotNegative())->option_text(WithDefault("S", std::to_string(defaults.seed)));
-  c.add_option("--threads", o.threads,
-               "Threads of batch and rprop epochs (0: one per core);\n"
-               "the trained network is the same for any number")
-      ->check(NotNegative())->option_text(WithDefault("T", std::to_string(defaults.threads)));
+  TrainingOptions& options = train_.options;
+  for (const OptionInfo& option : TrainingOptionTable()) {
+    const std::string name = std::string("--") + option.name;
+    if (option.kind == OptionKind::kFlag) {
+      c.add_flag_callback(name, [&options, &option] { SetOption(options, option, "on"); },
+                          option.help);
+      continue;
+    }
+    const auto set = [&options, &option, name](const std::string& text) {
+      const OptionCheck check = SetOption(options, option, text);
+      if (!check.ok()) throw CLI::ValidationError(name, check.message);
+    };
+    const std::string help =
+        option.kind == OptionKind::kAlgorithm ? AlgorithmHelp(option) : option.help;
+    c.add_option_function<std::string>(name, set, help)
+        ->option_text(WithDefault(option.placeholder, DefaultText(option)));
+  }
 }
 
 void CommandLine::AddRun() {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "app/talvo/exit_status.h"
@@ -11,6 +12,7 @@
 #include "app/talvo/requests.h"
 #include "app/talvo/training_progress.h"
 #include "talvo/files.h"
+#include "talvo/number_text.h"
 #include "talvo/training.h"
 
 namespace talvo::cli {
@@ -40,6 +42,17 @@ void RequireWritableDirectory(const std::string& output) {
   }
 }
 
+// Train, a refusal of the data (no row to train on, a validation share
+// that holds out none) named by the data file.
+TrainingResult TrainOn(FeedForwardNet& net, const DataSet& data, const std::string& dataName,
+                       const TrainingOptions& options) {
+  try {
+    return Train(net, data, options);
+  } catch (const std::invalid_argument& refusal) {
+    throw FileError(dataName, 0, refusal.what());
+  }
+}
+
 int ReportNonFinite(const TrainingResult& result, const std::string& output) {
   std::string text = std::string("talvo: ") + StopReasonText(result.reason) + "\n";
   if (result.nonFinite) text += "talvo: " + NonFiniteOriginText(*result.nonFinite) + "\n";
@@ -63,7 +76,7 @@ int TrainCommand(const TrainRequest& request) {
     progress.Report(report);
     return true;
   };
-  const TrainingResult result = Train(net, data, options);
+  const TrainingResult result = TrainOn(net, data, request.data, options);
   progress.Finish();
 
   if (result.reason == StopReason::kNonFinite) return ReportNonFinite(result, output);

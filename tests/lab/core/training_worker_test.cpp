@@ -216,7 +216,10 @@ TEST(TrainingWorker, ReportsRefusedProblemsAndOptions) {
   worker.Step();
   ASSERT_TRUE(
       Eventually([&] { return worker.Status().problem == good && worker.Status().epochs == 1; }));
-  EXPECT_EQ(worker.Status().refusal, "the epoch limit must not be negative");
+  // The model's option table names the option as talvo train does; the
+  // largest is INT64_MAX, the type of the epoch limit.
+  EXPECT_EQ(worker.Status().refusal,
+            "epochs: must be a whole number from 0 to 9223372036854775807, not -1");
   EXPECT_EQ(f.history->OptionChanges().size(), 1u) << "a refused change is not recorded";
 }
 
