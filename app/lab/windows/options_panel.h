@@ -4,11 +4,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <wx/panel.h>
 
 #include "app/lab/core/lab_document.h"
 #include "talvo/training.h"
+#include "talvo/training_options.h"
 
 class wxCheckBox;
 class wxChoice;
@@ -56,6 +59,8 @@ private:
   // Sends the fields' options when they all read; marks those that do not.
   void SendOptions();
   void Mark(wxTextCtrl* field, bool good);
+  // The field's text without the white space around it.
+  static std::string FieldText(const wxTextCtrl* field);
 
   talvo::lab::NetShape shownShape;
   talvo::TrainingOptions shownOptions;
@@ -71,6 +76,9 @@ private:
   wxSpinCtrl* patience = nullptr;
   wxCheckBox* shuffle = nullptr;
   wxTextCtrl* seed = nullptr;
+  // The fields typed into, each with the option of the model's table it
+  // shows, read and checked by that table.
+  std::vector<std::pair<const talvo::OptionInfo*, wxTextCtrl*>> textFields;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -192,6 +192,25 @@ TEST_F(WhileTraining, AFieldThatDoesNotReadIsMarkedAndSendsNothing) {
   EXPECT_TRUE(StillTraining(d.History()));
 }
 
+// Values that read as numbers but that the model's option table refuses,
+// as talvo train and Python refuse them: marked, nothing sent.
+TEST_F(WhileTraining, AValueOutOfRangeIsMarkedAndSendsNothing) {
+  talvo::lab::LabDocument& d = frame->Document();
+  const std::pair<int, const char*> refused[] = {
+      {ID_Rate, "-0.5"}, {ID_TargetError, "nan"}, {ID_Validation, "-0.1"}, {ID_Seed, "-1"}};
+  for (const auto& [id, text] : refused) {
+    const size_t before = d.History().OptionChanges().size();
+    TypeInto(id, text);
+    gui_test::Pump(std::chrono::milliseconds(50));
+    EXPECT_EQ(Find<wxTextCtrl>(id)->GetBackgroundColour(), wxColour(255, 214, 214)) << text;
+    EXPECT_EQ(d.History().OptionChanges().size(), before) << text;
+    TypeInto(id, "0");  // taken, and recorded once the worker applies it
+    gui_test::Pump(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(d.Options().rate, 0.0f);
+  EXPECT_TRUE(StillTraining(d.History()));
+}
+
 TEST_F(WhileTraining, SavingWritesTheEpochShown) {
   TempDir dir;
   ASSERT_TRUE(frame->SaveNetworkFile(dir.Path("now.net")));
