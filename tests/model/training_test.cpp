@@ -217,6 +217,7 @@ TEST(Train, RefusesMismatchedDataAndBadOptionsChangingNothing) {
   using Change = void (*)(talvo::TrainingOptions&);
   const Change bad[] = {
       [](talvo::TrainingOptions& o) { o.rate = NAN; },
+      [](talvo::TrainingOptions& o) { o.rate = -0.5f; },
       [](talvo::TrainingOptions& o) { o.momentum = INFINITY; },
       [](talvo::TrainingOptions& o) { o.maxEpochs = -1; },
       [](talvo::TrainingOptions& o) { o.targetError = -0.5; },

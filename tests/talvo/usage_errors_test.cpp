@@ -50,6 +50,21 @@ const Case kCases[] = {
     // A finite float text whose value is beyond every float: the model
     // refuses a rate that is not finite.
     {"RateOverflows", {"train", "NET", "DATA", "--rate", "1e39"}, "rate"},
+    // The model's option table says what is wrong, in the same words as
+    // Python and the lab; a whole number beyond its type is refused, not
+    // clamped to INT64_MAX.
+    {"TargetErrorNan", {"train", "NET", "DATA", "--target-error", "nan"},
+     "--target-error: 'nan' is not a number"},
+    {"EpochsBeyondInt64", {"train", "NET", "DATA", "--epochs", "10000000000000000000000"},
+     "--epochs: must be a whole number from 0 to 9223372036854775807, not "
+     "10000000000000000000000"},
+    {"RateNegative", {"train", "NET", "DATA", "--rate", "-0.5"},
+     "--rate: must be a finite number, at least 0, not -0.5"},
+    {"SeedBeyondUint64", {"train", "NET", "DATA", "--seed", "18446744073709551616"},
+     "--seed: must be a whole number from 0 to 18446744073709551615"},
+    // DATA has one row: floor(1 x 0.5) holds out none.
+    {"ValidationHoldsOutNoRow", {"train", "NET", "DATA", "--validation", "0.5"},
+     "rows.data: the validation share 0.5 holds out no row: 1 row times 0.5, rounded down, is 0"},
 };
 
 class UsageErrors : public testing::TestWithParam<Case> {};
