@@ -70,10 +70,9 @@ NetworkHandle MakeNetwork(int64_t inputs, int64_t outputs, int64_t hiddenLayers,
                                       SizeOf(width, "width")));
 }
 
-py::tuple ShapeOf(const NetworkHandle& handle) {
-  const FeedForwardNet& net = handle.Sizes();
-  return py::make_tuple(net.inputCount, net.outputCount, net.hiddenLayerCount,
-                        net.hiddenLayerWidth);
+py::tuple ShapeTuple(const NetworkHandle& handle) {
+  const NetworkShape shape = handle.Sizes().Shape();
+  return py::make_tuple(shape.inputs, shape.outputs, shape.hidden, shape.width);
 }
 
 py::array_t<float> Weights(const NetworkHandle& handle) {
@@ -141,7 +140,7 @@ py::class_<NetworkHandle> BindNetwork(py::module_& module) {
       .def(py::init(&MakeNetwork), py::arg("inputs"), py::arg("outputs"),
            py::arg("hidden_layers"), py::arg("width"),
            "A network of these sizes, its weights the model generator's next draws.")
-      .def_property_readonly("shape", &ShapeOf,
+      .def_property_readonly("shape", &ShapeTuple,
                              "The four sizes: (inputs, outputs, hidden_layers, width).")
       .def_property_readonly(
           "weight_count", [](const NetworkHandle& h) { return h.Sizes().CountWeights(); },

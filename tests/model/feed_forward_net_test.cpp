@@ -14,7 +14,7 @@ namespace {
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
 struct ShapeCase {
-  ReferenceShape shape;
+  talvo::NetworkShape shape;
   std::vector<int32_t> neuronsPerLayer;
   std::vector<int32_t> inputsPerLayer;
   int32_t weightCount;  // by hand from the layer table
@@ -48,6 +48,7 @@ TEST_P(Shapes, LayersCountsAndDraws) {
   const FeedForwardNet net(c.shape.inputs, c.shape.outputs, c.shape.hidden,
                            c.shape.width);
   EXPECT_EQ(draws.count(), 2u * c.weightCount);
+  EXPECT_TRUE(net.Shape() == c.shape) << "the four sizes as given";
   ASSERT_EQ(net.layers.size(), c.neuronsPerLayer.size());
   for (size_t i = 0; i < net.layers.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "layer " << i);
@@ -68,7 +69,7 @@ TEST_P(Shapes, LayersCountsAndDraws) {
 INSTANTIATE_TEST_SUITE_P(
     FeedForwardNet, Shapes, testing::ValuesIn(kShapes),
     [](const testing::TestParamInfo<ShapeCase>& info) {
-      const ReferenceShape& s = info.param.shape;
+      const talvo::NetworkShape& s = info.param.shape;
       return "In" + std::to_string(s.inputs) + "Out" + std::to_string(s.outputs) +
              "Hidden" + std::to_string(s.hidden) + "Width" + std::to_string(s.width);
     });
@@ -126,7 +127,7 @@ TEST(FeedForwardNet, CopiesAreDeep) {
 namespace {
 
 struct RejectedShape {
-  ReferenceShape shape;
+  talvo::NetworkShape shape;
   const char* named;
 };
 
@@ -161,7 +162,7 @@ void ExpectRejected(const RejectedShape& c, const std::function<void()>& call) {
 
 TEST(FeedForwardNet, ConstructorRejectsBadShapesWithoutDrawing) {
   for (const RejectedShape& c : kRejectedShapes) {
-    const ReferenceShape& s = c.shape;
+    const talvo::NetworkShape& s = c.shape;
     SCOPED_TRACE(testing::Message() << s.inputs << ", " << s.outputs << ", "
                                     << s.hidden << ", " << s.width);
     ScriptedDraws draws({1});
@@ -176,7 +177,7 @@ TEST(FeedForwardNet, SetShapeRejectsBadShapesAndChangesNothing) {
   const std::vector<float> in = {1, 2, 3};
   const std::vector<float> out = net.Evaluate(in);
   for (const RejectedShape& c : kRejectedShapes) {
-    const ReferenceShape& s = c.shape;
+    const talvo::NetworkShape& s = c.shape;
     SCOPED_TRACE(testing::Message() << s.inputs << ", " << s.outputs << ", "
                                     << s.hidden << ", " << s.width);
     ScriptedDraws draws({1});

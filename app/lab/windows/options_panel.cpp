@@ -160,11 +160,11 @@ void OptionsPanel::Build() {
   SetSizer(column);
 }
 
-void OptionsPanel::ShowShape(const talvo::lab::NetShape& shape) {
+void OptionsPanel::ShowShape(const talvo::NetworkShape& shape) {
   shownShape = shape;
-  hiddenLayers->SetValue(shape.hiddenLayers);
-  width->SetValue(shape.hiddenLayers > 0 ? shape.width : width->GetValue());
-  width->Enable(shape.hiddenLayers > 0);
+  hiddenLayers->SetValue(shape.hidden);
+  width->SetValue(shape.hidden > 0 ? shape.width : width->GetValue());
+  width->Enable(shape.hidden > 0);
   countsText->SetLabel(wxString::Format("%d %s and %d %s, as the data has", shape.inputs,
                                         shape.inputs == 1 ? "input" : "inputs", shape.outputs,
                                         shape.outputs == 1 ? "output" : "outputs"));
@@ -224,9 +224,9 @@ void OptionsPanel::OnShape(wxSpinEvent&) {
   const int32_t layers = hiddenLayers->GetValue();
   const int32_t neurons = width->GetValue();
   const bool taken = onShape && onShape(layers, neurons);
-  talvo::lab::NetShape shape = shownShape;
+  talvo::NetworkShape shape = shownShape;
   if (taken) {
-    shape.hiddenLayers = layers;
+    shape.hidden = layers;
     shape.width = layers > 0 ? neurons : 0;
   }
   ShowShape(shape);

@@ -31,7 +31,7 @@ public:
 
   // Shows `shape` (and the inputs and outputs in words) and `options`,
   // sending nothing.
-  void ShowShape(const talvo::lab::NetShape& shape);
+  void ShowShape(const talvo::NetworkShape& shape);
   void ShowOptions(const talvo::TrainingOptions& options);
 
   // A new hidden shape the user asks for; returns whether the window took
@@ -62,7 +62,7 @@ private:
   // The field's text without the white space around it.
   static std::string FieldText(const wxTextCtrl* field);
 
-  talvo::lab::NetShape shownShape;
+  talvo::NetworkShape shownShape;
   talvo::TrainingOptions shownOptions;
   wxStaticText* countsText = nullptr;
   wxSpinCtrl* hiddenLayers = nullptr;

@@ -21,7 +21,7 @@
 namespace {
 
 using talvo::lab::LabDocument;
-using talvo::lab::NetShape;
+using talvo::NetworkShape;
 
 void WriteNetwork(const TempDir& dir, const std::string& name, const FeedForwardNet& net) {
   dir.Write(name, talvo::NetworkText(net));
@@ -40,7 +40,7 @@ struct Before {
     EXPECT_EQ(&d.Data(), data);
     EXPECT_EQ(d.NetworkAt(0).ExportWeights(), weights);
   }
-  NetShape shape;
+  NetworkShape shape;
   const talvo::lab::EpochHistory* history;
   const talvo::DataSet* data;
   std::vector<float> weights;
@@ -57,7 +57,7 @@ TEST(LabDocument, StartsOnXorWithTheReadmesFirstNetwork) {
   LabDocument d;
   EXPECT_EQ(d.DataDescription(), "XOR, 4 rows");
   EXPECT_EQ(d.Data().rowCount, 4u);
-  EXPECT_TRUE((d.Shape() == NetShape{2, 1, 1, 3}));
+  EXPECT_TRUE((d.Shape() == NetworkShape{2, 1, 1, 3}));
   EXPECT_EQ(d.History().LastEpoch(), 0);
   EXPECT_FALSE(d.HasUnsavedTraining());
   EXPECT_FALSE(d.Status().running);
@@ -123,7 +123,7 @@ TEST(LabDocument, OpensANetworkOfTheDatasCountsAsItsEpochZero) {
   WriteNetwork(dir, "wide.net", wide);
   LabDocument d;
   d.OpenNetwork(dir.Path("wide.net"));
-  EXPECT_TRUE((d.Shape() == NetShape{2, 1, 2, 5}));
+  EXPECT_TRUE((d.Shape() == NetworkShape{2, 1, 2, 5}));
   EXPECT_TRUE(SameBits(d.NetworkAt(0).ExportWeights(), wide.ExportWeights()));
   EXPECT_EQ(d.NetworkPath(), dir.Path("wide.net"));
   EXPECT_FALSE(d.HasUnsavedTraining());
@@ -138,7 +138,7 @@ TEST(LabDocument, TheNetworkFollowsTheDatasCounts) {
 
   // FANN data of other counts: fresh weights in the present hidden shape.
   d.OpenData(dir.Path("three.data"));
-  EXPECT_TRUE((d.Shape() == NetShape{3, 2, 1, 3}));
+  EXPECT_TRUE((d.Shape() == NetworkShape{3, 2, 1, 3}));
   EXPECT_EQ(d.DataDescription(), "three.data");
   EXPECT_EQ(d.History().LastEpoch(), 0);
 
@@ -149,7 +149,7 @@ TEST(LabDocument, TheNetworkFollowsTheDatasCounts) {
   dir.Write("rows.csv", "1,2,3,0,1\n4,5,6,1,0\n7,8,9,1,1\n");
   d.OpenData(dir.Path("rows.csv"));
   EXPECT_EQ(d.Data().rowCount, 3u);
-  EXPECT_TRUE((d.Shape() == NetShape{3, 2, 1, 3}));
+  EXPECT_TRUE((d.Shape() == NetworkShape{3, 2, 1, 3}));
   EXPECT_TRUE(SameBits(d.NetworkAt(0).ExportWeights(), afterOne));
 
   // A built-in set: two inputs, one output again, so fresh weights.
@@ -157,7 +157,7 @@ TEST(LabDocument, TheNetworkFollowsTheDatasCounts) {
   moons.set = talvo::lab::BuiltinSet::kTwoMoons;
   moons.rows = 64;
   d.UseBuiltin(moons);
-  EXPECT_TRUE((d.Shape() == NetShape{2, 1, 1, 3}));
+  EXPECT_TRUE((d.Shape() == NetworkShape{2, 1, 1, 3}));
   EXPECT_EQ(d.DataDescription(), "two moons, 64 rows");
   EXPECT_FALSE(SameBits(d.NetworkAt(0).ExportWeights(), trained));
 }
@@ -171,7 +171,7 @@ TEST(LabDocument, OpensNetworkAndDataAsTalvoTrainReadsThem) {
   dir.Write("other.data", "1 2 1\n1 2\n0\n");
   LabDocument d;
   d.OpenNetworkAndData(dir.Path("n.net"), dir.Path("rows.csv"));
-  EXPECT_TRUE((d.Shape() == NetShape{3, 2, 1, 4}));
+  EXPECT_TRUE((d.Shape() == NetworkShape{3, 2, 1, 4}));
   EXPECT_EQ(d.Data().rowCount, 2u);
   const Before before(d);
   EXPECT_THROW(d.OpenNetworkAndData(dir.Path("n.net"), dir.Path("other.data")), talvo::FileError)
@@ -228,9 +228,9 @@ TEST(LabDocument, RefusesShapesAndOptionsBeyondItsLimits) {
 
   d.Reshape(talvo::lab::kMaxHiddenLayers, talvo::lab::kMaxHiddenWidth);
   EXPECT_TRUE(
-      (d.Shape() == NetShape{2, 1, talvo::lab::kMaxHiddenLayers, talvo::lab::kMaxHiddenWidth}));
+      (d.Shape() == NetworkShape{2, 1, talvo::lab::kMaxHiddenLayers, talvo::lab::kMaxHiddenWidth}));
   d.Reshape(0, 7);
-  EXPECT_TRUE((d.Shape() == NetShape{2, 1, 0, 0})) << "no hidden layer, no width";
+  EXPECT_TRUE((d.Shape() == NetworkShape{2, 1, 0, 0})) << "no hidden layer, no width";
 }
 
 TEST(LabDocument, DataBeyondTheLimitsIsRefused) {

@@ -104,7 +104,7 @@ TEST_F(WhileTraining, EveryChangeThatDiscardsTrainingAsksFirst) {
     answers.answer = wxID_NO;
     answers.seen.clear();
     const talvo::lab::EpochHistory* old = &d.History();
-    const talvo::lab::NetShape shape = d.Shape();
+    const talvo::NetworkShape shape = d.Shape();
     c.make(*this, dir);
     ASSERT_EQ(answers.seen.size(), 1u);
     EXPECT_FALSE(answers.seen[0].file);
@@ -114,7 +114,7 @@ TEST_F(WhileTraining, EveryChangeThatDiscardsTrainingAsksFirst) {
     EXPECT_EQ(&d.History(), old);
     EXPECT_TRUE(d.Shape() == shape);
     EXPECT_EQ(Find<wxSpinCtrl>(ID_Width)->GetValue(), shape.width) << "the control went back";
-    EXPECT_EQ(Find<wxSpinCtrl>(ID_HiddenLayers)->GetValue(), shape.hiddenLayers);
+    EXPECT_EQ(Find<wxSpinCtrl>(ID_HiddenLayers)->GetValue(), shape.hidden);
     EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_NoiseNone));
     EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_Rows1024));
     EXPECT_TRUE(StillTraining(d.History()));
