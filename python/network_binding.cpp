@@ -57,7 +57,7 @@ const char kEvaluateDoc[] =
 // A size argument as the model's int32_t, Python's int being unbounded.
 int32_t SizeOf(int64_t value, const char* name) {
   if (value > std::numeric_limits<int32_t>::max()) {
-    throw std::invalid_argument(std::string("Network: ") + name + " must be at most " +
+    throw std::invalid_argument(std::string(name) + " must be at most " +
                                 std::to_string(std::numeric_limits<int32_t>::max()));
   }
   // The model refuses every negative size with its own message.

@@ -111,7 +111,7 @@ std::string CheckedNetworkText(const FeedForwardNet& net) {
 
 std::string NetworkText(const FeedForwardNet& net) {
   if (std::optional<std::string> fault = files::Unsavable(net)) {
-    throw std::invalid_argument("NetworkText: " + *fault);
+    throw std::invalid_argument("cannot write the network: " + *fault);
   }
   return CheckedNetworkText(net);
 }

@@ -47,15 +47,16 @@ def test_keywords_and_repr():
 
 
 @pytest.mark.parametrize("shape,message", [
-    ((-1, 1, 1, 1), "FeedForwardNet: inputCount must not be negative"),
-    ((1, -1, 1, 1), "FeedForwardNet: outputCount must not be negative"),
-    ((1, 1, -1, 1), "FeedForwardNet: hiddenLayerCount must not be negative"),
-    ((1, 1, 1, -1), "FeedForwardNet: hiddenLayerWidth must not be negative"),
-    ((1, 1, 1, -2**40), "FeedForwardNet: hiddenLayerWidth must not be negative"),
+    ((-1, 1, 1, 1), "the number of inputs must not be negative"),
+    ((1, -1, 1, 1), "the number of outputs must not be negative"),
+    ((1, 1, -1, 1), "the number of hidden layers must not be negative"),
+    ((1, 1, 1, -1), "the number of neurons in a hidden layer must not be negative"),
+    ((1, 1, 1, -2**40), "the number of neurons in a hidden layer must not be negative"),
     # 65536 * 65537 weights in layer 0 alone: past 2^31 - 1.
-    ((65536, 1, 1, 65536), "FeedForwardNet: the shape's weight count does not fit in int32_t"),
-    ((2**31, 1, 0, 0), "Network: inputs must be at most 2147483647"),
-    ((1, 1, 1, 2**40), "Network: width must be at most 2147483647"),
+    ((65536, 1, 1, 65536),
+     "a network of these sizes has more than 2147483647 weights, the most it may have"),
+    ((2**31, 1, 0, 0), "inputs must be at most 2147483647"),
+    ((1, 1, 1, 2**40), "width must be at most 2147483647"),
 ])
 def test_refused_shapes(shape, message):
     with pytest.raises(ValueError) as error:
