@@ -1,5 +1,6 @@
 #include "app/talvo/command_line.h"
 
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -70,6 +71,22 @@ CLI::Validator NotNegative() {
           return "must not be negative, not " + text;
         }
         return {};
+      },
+      "");
+}
+
+// A validator of a flag's value (--shuffle=VALUE): the words CLI11 takes
+// for true and false and whole numbers, which CLI11 itself would let
+// through to a conversion that fails with no word of the option.
+CLI::Validator FlagValue() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        try {
+          CLI::detail::to_flag_value(text);
+          return {};
+        } catch (const std::exception&) {
+          return "'" + text + "' is neither true nor false";
+        }
       },
       "");
 }
@@ -188,8 +205,11 @@ void CommandLine::AddTrainingOptions(CLI::App& c) {
   for (const OptionInfo& option : TrainingOptionTable()) {
     const std::string name = std::string("--") + option.name;
     if (option.kind == OptionKind::kFlag) {
-      c.add_flag_callback(name, [&options, &option] { SetOption(options, option, "on"); },
-                          option.help);
+      // CLI11 counts --NAME and --NAME=true as 1, --NAME=false as -1.
+      const auto set = [&options, &option](std::int64_t count) {
+        SetOption(options, option, count > 0 ? "on" : "off");
+      };
+      c.add_flag_function(name, set, option.help)->check(FlagValue());
       continue;
     }
     const auto set = [&options, &option, name](const std::string& text) {

@@ -75,6 +75,16 @@ const Case kCases[] = {
        o.maxEpochs = 500;
      }),
      false, talvo::StopReason::kEarlyStop},
+    // A flag turned off again, and a number written with its '+'.
+    {"ShuffleTurnedOff",
+     {"--algorithm", "incremental", "--shuffle", "--shuffle=false", "--rate", "+0.3", "--epochs",
+      "20"},
+     With([](auto& o) {
+       o.algorithm = talvo::TrainingAlgorithm::kIncremental;
+       o.rate = 0.3f;
+       o.maxEpochs = 20;
+     }),
+     false, talvo::StopReason::kMaxEpochs},
     {"NoEpochs", {"--epochs", "0"}, With([](auto& o) { o.maxEpochs = 0; }), false,
      talvo::StopReason::kMaxEpochs},
 };

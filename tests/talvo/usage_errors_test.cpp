@@ -62,6 +62,8 @@ const Case kCases[] = {
      "--rate: must be a finite number, at least 0, not -0.5"},
     {"SeedBeyondUint64", {"train", "NET", "DATA", "--seed", "18446744073709551616"},
      "--seed: must be a whole number from 0 to 18446744073709551615"},
+    {"ShuffleNeitherTrueNorFalse", {"train", "NET", "DATA", "--shuffle=maybe"},
+     "--shuffle: 'maybe' is neither true nor false"},
     // DATA has one row: floor(1 x 0.5) holds out none.
     {"ValidationHoldsOutNoRow", {"train", "NET", "DATA", "--validation", "0.5"},
      "rows.data: the validation share 0.5 holds out no row: 1 row times 0.5, rounded down, is 0"},
