@@ -116,6 +116,8 @@ std::string KeywordOf(const OptionInfo& option) {
 // The type's name of `value` for a message: "str", "float".
 std::string TypeName(const py::handle& value) { return Py_TYPE(value.ptr())->tp_name; }
 
+// ValueError for an option's refused value, OverflowError for a whole
+// number beyond the option's largest, as Python's own conversions raise.
 [[noreturn]] void Refuse(const std::string& keyword, const OptionCheck& check, bool whole) {
   const std::string message = keyword + ": " + check.message;
   if (whole && check.status == OptionCheck::kAboveRange) throw std::overflow_error(message);
@@ -127,33 +129,58 @@ bool IsBool(const py::handle& value) {
   return PyBool_Check(value.ptr()) || type == "numpy.bool_" || type == "numpy.bool";
 }
 
-// The text of `value` as the option's kind takes it; TypeError for a value
-// of another type.
+// The decimal digits of a whole number's value (int, numpy.int64, ...),
+// which the model reads without losing any.
+std::string WholeText(const py::handle& value) {
+  const py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+  if (!index) throw py::error_already_set();
+  return py::str(index).cast<std::string>();
+}
+
+double RealValue(const py::handle& value) {
+  const double number = PyFloat_AsDouble(value.ptr());
+  if (number == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+  return number;
+}
+
+// Whether `value` is of a Python type the option's kind takes: a str for
+// an algorithm, a bool for a flag, an int for a whole number, and for a
+// real any number but a bool.
+bool OfKind(const py::handle& value, OptionKind kind) {
+  switch (kind) {
+    case OptionKind::kAlgorithm: return py::isinstance<py::str>(value);
+    case OptionKind::kFlag: return IsBool(value);
+    case OptionKind::kWhole: return !IsBool(value) && PyIndex_Check(value.ptr());
+    case OptionKind::kReal:
+      return !IsBool(value) && !py::isinstance<py::str>(value) &&
+             !py::isinstance<py::bytes>(value);
+  }
+  return false;
+}
+
+const char* KindName(OptionKind kind) {
+  switch (kind) {
+    case OptionKind::kAlgorithm: return "a str";
+    case OptionKind::kFlag: return "a bool";
+    case OptionKind::kWhole: return "an int";
+    case OptionKind::kReal: return "a number";
+  }
+  return "";
+}
+
+// Sets `option` from `value`; TypeError for a value of another type.
 OptionCheck SetFromPython(TrainingOptions& options, const OptionInfo& option,
                           const std::string& keyword, const py::handle& value) {
-  const auto wrongType = [&](const char* wanted) {
-    return py::type_error(keyword + " must be " + wanted + ", not " + TypeName(value));
-  };
+  if (!OfKind(value, option.kind)) {
+    throw py::type_error(keyword + " must be " + KindName(option.kind) + ", not " +
+                         TypeName(value));
+  }
   switch (option.kind) {
-    case OptionKind::kAlgorithm:
-      if (!py::isinstance<py::str>(value)) throw wrongType("a str");
-      return SetOption(options, option, value.cast<std::string>());
+    case OptionKind::kAlgorithm: return SetOption(options, option, value.cast<std::string>());
     case OptionKind::kFlag:
-      if (!IsBool(value)) throw wrongType("a bool");
       return SetOption(options, option, PyObject_IsTrue(value.ptr()) == 1 ? "on" : "off");
-    case OptionKind::kWhole:
-      if (IsBool(value) || !PyIndex_Check(value.ptr())) throw wrongType("an int");
-      return SetOption(options, option, py::str(py::reinterpret_steal<py::object>(
-                                                     PyNumber_Index(value.ptr())))
-                                            .cast<std::string>());
-    case OptionKind::kReal: {
-      if (IsBool(value) || py::isinstance<py::str>(value) || py::isinstance<py::bytes>(value)) {
-        throw wrongType("a number");
-      }
-      const double number = PyFloat_AsDouble(value.ptr());
-      if (number == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-      return SetOption(options, option, number);
-    }
+    case OptionKind::kWhole: return SetOption(options, option, WholeText(value));
+    case OptionKind::kReal: return SetOption(options, option, RealValue(value));
   }
   return {};
 }
