@@ -43,12 +43,12 @@ void RequireWritableDirectory(const std::string& output) {
 }
 
 // Train, a refusal of the data (no row to train on, a validation share
-// that holds out none) named by the data file.
+// that holds out none) named by the data's file.
 TrainingResult TrainOn(FeedForwardNet& net, const DataSet& data, const std::string& dataName,
                        const TrainingOptions& options) {
   try {
     return Train(net, data, options);
-  } catch (const std::invalid_argument& refusal) {
+  } catch (const DataRefusal& refusal) {
     throw FileError(dataName, 0, refusal.what());
   }
 }

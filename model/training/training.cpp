@@ -19,7 +19,7 @@ namespace training {
 
 void RequireMatchingCounts(const FeedForwardNet& net, const DataSet& data) {
   if (data.inputCount != net.inputCount || data.outputCount != net.outputCount) {
-    throw std::invalid_argument("the data has " + std::to_string(data.inputCount) + " inputs and " +
+    throw DataRefusal("the data has " + std::to_string(data.inputCount) + " inputs and " +
                                 std::to_string(data.outputCount) + " outputs; the network has " +
                                 std::to_string(net.inputCount) + " and " +
                                 std::to_string(net.outputCount));

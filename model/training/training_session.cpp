@@ -55,12 +55,12 @@ struct RowSplit {
 void RequireRowsOnBothSides(std::size_t rows, std::size_t held, double validationFraction) {
   const std::string share = "the validation share " + ShortestText(validationFraction);
   const std::string count = std::to_string(rows) + (rows == 1 ? " row" : " rows");
-  if (rows == 0) throw std::invalid_argument("the data has no rows to train on");
+  if (rows == 0) throw DataRefusal("the data has no rows to train on");
   if (held == rows) {
-    throw std::invalid_argument(share + " holds out all " + count + ", leaving none to train on");
+    throw DataRefusal(share + " holds out all " + count + ", leaving none to train on");
   }
   if (held == 0 && validationFraction > 0.0) {
-    throw std::invalid_argument(share + " holds out no row: " + count + " times " +
+    throw DataRefusal(share + " holds out no row: " + count + " times " +
                                 ShortestText(validationFraction) + ", rounded down, is 0");
   }
 }

@@ -135,7 +135,9 @@ void LabDocument::Begin(FeedForwardNet net, std::shared_ptr<const DataSet> rows)
   history = std::make_shared<EpochHistory>(start.ExportWeights(), options);
   savedEpoch = 0;
   wantRunning = false;
-  problem = worker->Load({start, data, options, history});
+  const std::string dataName =
+      builtin ? "the built-in data (" + BuiltinDescription(*builtin) + ")" : dataPath;
+  problem = worker->Load({start, data, options, history, dataName});
 }
 
 FeedForwardNet LabDocument::NetworkFor(int32_t inputs, int32_t outputs) const {

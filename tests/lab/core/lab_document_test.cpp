@@ -279,4 +279,20 @@ TEST(LabDocument, ChangesWhileTrainingStartPausedAtEpochZero) {
   }
 }
 
+// A validation share that holds out none of XOR's four rows (4 x 0.1 =
+// 0.4, rounded down to 0) is refused by the training, the refusal naming
+// the built-in data, and training goes on with the options before it.
+TEST(LabDocument, AShareThatHoldsOutNoRowIsRefusedNamingTheData) {
+  LabDocument d;
+  talvo::TrainingOptions o = d.Options();
+  o.validationFraction = 0.1;
+  d.SetOptions(o);
+  StepEpochs(d, 1);
+  EXPECT_EQ(d.Status().refusal,
+            "the built-in data (XOR, 4 rows): the validation share 0.1 holds out no row: 4 rows "
+            "times 0.1, rounded down, is 0");
+  EXPECT_EQ(d.History().LastEpoch(), 1);
+  EXPECT_TRUE(std::isnan(d.History().ReportAt(1).validationError)) << "no rows were held out";
+}
+
 }  // namespace
