@@ -54,17 +54,26 @@ const char kEvaluateDoc[] =
     "GIL released: do not change x meanwhile. ValueError for a row of the wrong\n"
     "length or an array of another number of dimensions.";
 
-// A size argument as the model's int32_t, Python's int being unbounded.
-int32_t SizeOf(int64_t value, const char* name) {
-  if (value > std::numeric_limits<int32_t>::max()) {
+// A size argument as the model's int32_t, Python's int being unbounded:
+// TypeError for what is not an int, ValueError above the largest.
+int32_t SizeOf(const py::object& value, const char* name) {
+  if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr())) {
+    throw py::type_error(std::string(name) + " must be an int, not " +
+                         Py_TYPE(value.ptr())->tp_name);
+  }
+  int overflow = 0;
+  const long long size = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+  if (size == -1 && PyErr_Occurred()) throw py::error_already_set();
+  if (overflow > 0 || size > std::numeric_limits<int32_t>::max()) {
     throw std::invalid_argument(std::string(name) + " must be at most " +
                                 std::to_string(std::numeric_limits<int32_t>::max()));
   }
   // The model refuses every negative size with its own message.
-  return value < 0 ? -1 : static_cast<int32_t>(value);
+  return overflow < 0 || size < 0 ? -1 : static_cast<int32_t>(size);
 }
 
-NetworkHandle MakeNetwork(int64_t inputs, int64_t outputs, int64_t hiddenLayers, int64_t width) {
+NetworkHandle MakeNetwork(const py::object& inputs, const py::object& outputs,
+                          const py::object& hiddenLayers, const py::object& width) {
   return NetworkHandle(FeedForwardNet(SizeOf(inputs, "inputs"), SizeOf(outputs, "outputs"),
                                       SizeOf(hiddenLayers, "hidden_layers"),
                                       SizeOf(width, "width")));
