@@ -19,7 +19,8 @@ int32_t CheckedWeightCount(int32_t inputs) {
     throw std::invalid_argument("a neuron's number of inputs must not be negative");
   }
   if (inputs == std::numeric_limits<int32_t>::max()) {
-    throw std::invalid_argument("a neuron of " + std::to_string(inputs) + " inputs has more weights than it may have");
+    throw std::invalid_argument("a neuron of " + std::to_string(inputs) +
+                                " inputs has more weights than it may have");
   }
   return inputs + 1;
 }

@@ -17,7 +17,8 @@ int32_t CheckedNeuronCount(int32_t neuronCount, int32_t inputsPerNeuron) {
   // Only neurons need inputsPerNeuron + 1 to fit; an empty layer takes any
   // count, as the first layer of a network of zero width does.
   if (neuronCount > 0 && inputsPerNeuron == std::numeric_limits<int32_t>::max()) {
-    throw std::invalid_argument("a layer's neurons of " + std::to_string(inputsPerNeuron) + " inputs have more weights than they may have");
+    throw std::invalid_argument("a layer's neurons of " + std::to_string(inputsPerNeuron) +
+                                " inputs have more weights than they may have");
   }
   return neuronCount;
 }

@@ -262,33 +262,46 @@ TrainingSummary Train(NetworkHandle& handle, const py::object& inputs,
           result.validationError};
 }
 
-// The signature, with every option's default, then kTrainIntro, a line or
-// more for each option, and kTrainClosing.
+// An option's default as Python writes it: 'rprop', False, 0.7.
+std::string PythonDefault(const OptionInfo& option) {
+  const std::string value = DefaultText(option);
+  if (option.kind == OptionKind::kAlgorithm) return "'" + value + "'";
+  if (option.kind == OptionKind::kFlag) return value == "on" ? "True" : "False";
+  return value;
+}
+
+// The table's help of an option, its range, and for the algorithm a line
+// for each of them.
+std::string OptionHelp(const OptionInfo& option) {
+  std::string help = option.help;
+  if (option.kind != OptionKind::kFlag) help += "\nrange: " + RangeText(option);
+  if (option.kind == OptionKind::kAlgorithm) {
+    for (const AlgorithmInfo& a : TrainingAlgorithms()) {
+      help += std::string("\n") + a.name + ": " + a.help;
+    }
+  }
+  return help;
+}
+
+// `keyword` in a column of 16, then `help`, its lines indented as far.
+std::string Described(const std::string& keyword, const std::string& help) {
+  constexpr std::size_t kColumn = 16;
+  const std::size_t gap = keyword.size() + 3 < kColumn ? kColumn - 2 - keyword.size() : 1;
+  std::string text = "  " + keyword + std::string(gap, ' ');
+  for (char c : help) text += c == '\n' ? "\n" + std::string(kColumn, ' ') : std::string(1, c);
+  return text + "\n";
+}
+
+// The signature, with every option's default, then kTrainIntro, each
+// option described, and kTrainClosing.
 std::string TrainDoc() {
   std::string signature = "train(self, inputs, desired";
   std::string options;
-  const auto describe = [&options](const std::string& keyword, const std::string& help) {
-    options += "  " + keyword + std::string(keyword.size() < 13 ? 14 - keyword.size() : 1, ' ');
-    for (char c : help) options += c == '\n' ? std::string("\n") + std::string(16, ' ') : std::string(1, c);
-    options += "\n";
-  };
   for (const OptionInfo& option : TrainingOptionTable()) {
-    const std::string keyword = KeywordOf(option);
-    const std::string value = DefaultText(option);
-    signature += ", " + keyword + "=" +
-                 (option.kind == OptionKind::kAlgorithm ? "'" + value + "'"
-                  : option.kind == OptionKind::kFlag   ? std::string(value == "on" ? "True" : "False")
-                                                       : value);
-    std::string help = option.help;
-    if (option.kind != OptionKind::kFlag) help += "\nrange: " + RangeText(option);
-    if (option.kind == OptionKind::kAlgorithm) {
-      for (const AlgorithmInfo& a : TrainingAlgorithms()) {
-        help += std::string("\n") + a.name + ": " + a.help;
-      }
-    }
-    describe(keyword, help);
+    signature += ", " + KeywordOf(option) + "=" + PythonDefault(option);
+    options += Described(KeywordOf(option), OptionHelp(option));
   }
-  describe("callback", kCallbackHelp);
+  options += Described("callback", kCallbackHelp);
   return signature + ", callback=None) -> talvo.TrainingResult\n\n" + kTrainIntro + options +
          kTrainClosing;
 }

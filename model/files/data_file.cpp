@@ -71,7 +71,8 @@ DataSet ParseData(std::string_view text, const std::string& name, DataFormat for
                   int32_t inputCount, int32_t outputCount) {
   if (format == DataFormat::kFann) return files::ParseFann(text, name, inputCount, outputCount);
   if (inputCount < 0 || outputCount < 0) {
-    throw std::invalid_argument("CSV data is read with its network's input and output counts, and none were given");
+    throw std::invalid_argument(
+        "CSV data is read with its network's input and output counts, and none were given");
   }
   return files::ParseCsv(text, name, inputCount, outputCount);
 }

@@ -234,7 +234,8 @@ inline void EndOfEpoch(const ReferenceTrainingOptions& o, size_t trained,
 
 }  // namespace reference_training
 
-inline ReferenceTrainingRun ReferenceTrain(const talvo::NetworkShape& s, const std::vector<float>& w,
+inline ReferenceTrainingRun ReferenceTrain(const talvo::NetworkShape& s,
+                                           const std::vector<float>& w,
                                            const ReferenceRows& rows,
                                            const ReferenceTrainingOptions& o) {
   using namespace reference_training;

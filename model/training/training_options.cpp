@@ -160,7 +160,8 @@ std::string_view Unsigned(std::string_view text) {
 // read as, is the small kind, which rounds to a zero of its sign.
 bool RoundsToZero(std::string_view digits) {
   double wide = 0;
-  const std::from_chars_result read = std::from_chars(digits.data(), digits.data() + digits.size(), wide);
+  const char* last = digits.data() + digits.size();
+  const std::from_chars_result read = std::from_chars(digits.data(), last, wide);
   if (read.ec == std::errc()) return std::abs(wide) < 1.0;
   const std::size_t exponent = digits.find_first_of("eE");
   return exponent != std::string_view::npos && exponent + 1 < digits.size() &&
@@ -210,7 +211,8 @@ OptionCheck ReadWhole(const OptionInfo& option, std::string_view text, T& value)
 OptionCheck ReadAlgorithm(std::string_view text, TrainingAlgorithm& value) {
   const std::optional<TrainingAlgorithm> named = AlgorithmNamed(text);
   if (!named) {
-    return Fault(OptionCheck::kNotAValue, "'" + std::string(text) + "' is not " + AlgorithmChoices());
+    return Fault(OptionCheck::kNotAValue,
+                 "'" + std::string(text) + "' is not " + AlgorithmChoices());
   }
   value = *named;
   return {};
