@@ -16,7 +16,6 @@ namespace {
 using files::AppendCount;
 using files::AppendFloat;
 using files::LayerShape;
-using files::NetworkShape;
 
 std::string NeuronName(size_t layer, size_t neuron) {
   return "neuron " + std::to_string(neuron) + " of layer " + std::to_string(layer);

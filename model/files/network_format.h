@@ -44,6 +44,7 @@ inline std::string ChecksumHex(uint64_t value) {
   return digits;
 }
 
+// The files read and write the four sizes as the model's NetworkShape.
 using talvo::NetworkShape;
 
 // The neuron count and per-neuron input count of layer `index` (0 ..
