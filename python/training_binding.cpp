@@ -144,12 +144,12 @@ double RealValue(const py::handle& value) {
 }
 
 // Whether `value` is of a Python type the option's kind takes: a str for
-// an algorithm, a bool for a flag, an int for a whole number, and for a
-// real any number but a bool.
+// an algorithm, a bool (or an int, as a truth value) for a flag, an int
+// for a whole number, and for a real any number but a bool.
 bool OfKind(const py::handle& value, OptionKind kind) {
   switch (kind) {
     case OptionKind::kAlgorithm: return py::isinstance<py::str>(value);
-    case OptionKind::kFlag: return IsBool(value);
+    case OptionKind::kFlag: return IsBool(value) || PyIndex_Check(value.ptr());
     case OptionKind::kWhole: return !IsBool(value) && PyIndex_Check(value.ptr());
     case OptionKind::kReal:
       return !IsBool(value) && !py::isinstance<py::str>(value) &&

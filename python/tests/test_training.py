@@ -154,7 +154,7 @@ def test_options_out_of_range_get_the_programs_message(tmp_path, options, args, 
     (dict(lr=0.1), "train() got an unexpected keyword argument 'lr'"),
     (dict(epochs=1.5), "epochs must be an int, not float"),
     (dict(algorithm=2), "algorithm must be a str, not int"),
-    (dict(shuffle=1), "shuffle must be a bool, not int"),
+    (dict(shuffle="yes"), "shuffle must be a bool, not str"),
     (dict(rate="fast"), "rate must be a number, not str"),
 ])
 def test_an_unknown_keyword_or_a_wrong_type_is_a_short_type_error(options, message):
@@ -172,6 +172,20 @@ def test_options_by_position_follow_the_documented_order():
     assert_same_bits(a.weights, b.weights)
     with pytest.raises(TypeError, match="multiple values for argument 'rate'"):
         a.train(inputs, desired, "batch", 0.5, rate=0.5)
+
+
+def test_a_flag_takes_an_int_as_a_truth_value():
+    inputs, desired = random_rows(3, 40, 2, 1)
+    start = talvo.Network(2, 1, 1, 3)
+    weights = []
+    for shuffle in [True, 1, np.bool_(True), False, 0]:
+        net = copy.deepcopy(start)
+        net.train(inputs, desired, algorithm="incremental", shuffle=shuffle, seed=4, epochs=3)
+        weights.append(net.weights)
+    assert_same_bits(weights[1], weights[0])
+    assert_same_bits(weights[2], weights[0])
+    assert_same_bits(weights[4], weights[3])
+    assert weights[3].tobytes() != weights[0].tobytes(), "shuffling changes incremental training"
 
 
 def test_a_validation_share_that_holds_out_no_row_is_refused(tmp_path):
