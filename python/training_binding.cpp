@@ -270,16 +270,10 @@ std::string PythonDefault(const OptionInfo& option) {
   return value;
 }
 
-// The table's help of an option, its range, and for the algorithm a line
-// for each of them.
+// The table's help of an option, then its range.
 std::string OptionHelp(const OptionInfo& option) {
-  std::string help = option.help;
+  std::string help = HelpText(option);
   if (option.kind != OptionKind::kFlag) help += "\nrange: " + RangeText(option);
-  if (option.kind == OptionKind::kAlgorithm) {
-    for (const AlgorithmInfo& a : TrainingAlgorithms()) {
-      help += std::string("\n") + a.name + ": " + a.help;
-    }
-  }
   return help;
 }
 

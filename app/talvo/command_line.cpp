@@ -96,16 +96,6 @@ std::string WithDefault(const std::string& placeholder, const std::string& value
   return placeholder + " [" + value + "]";
 }
 
-// The algorithm option's help: its own, then a line for each algorithm.
-std::string AlgorithmHelp(const OptionInfo& option) {
-  std::string help = std::string(option.help) + ":";
-  for (const AlgorithmInfo& a : TrainingAlgorithms()) {
-    help += std::string("\n") + a.name + ": " + a.help + ";";
-  }
-  help.back() = '.';
-  return help;
-}
-
 // CLI11's help, but with --help-all laid out for help2man, which makes the
 // man page from it: each subcommand is a heading "NAME:" over its
 // description, its arguments and options, and its footer, so that the man
@@ -216,9 +206,7 @@ void CommandLine::AddTrainingOptions(CLI::App& c) {
       const OptionCheck check = SetOption(options, option, text);
       if (!check.ok()) throw CLI::ValidationError(name, check.message);
     };
-    const std::string help =
-        option.kind == OptionKind::kAlgorithm ? AlgorithmHelp(option) : option.help;
-    c.add_option_function<std::string>(name, set, help)
+    c.add_option_function<std::string>(name, set, HelpText(option))
         ->option_text(WithDefault(option.placeholder, DefaultText(option)));
   }
 }

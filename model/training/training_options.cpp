@@ -289,6 +289,17 @@ std::string DefaultText(const OptionInfo& option) {
   return OptionValueText(TrainingOptions{}, option);
 }
 
+std::string HelpText(const OptionInfo& option) {
+  std::string help = option.help;
+  if (option.kind != OptionKind::kAlgorithm) return help;
+  help += ":";
+  for (const AlgorithmInfo& a : kAlgorithms) {
+    help += std::string("\n") + a.name + ": " + a.help + ";";
+  }
+  help.back() = '.';
+  return help;
+}
+
 std::string RangeText(const OptionInfo& option) {
   return std::visit(
       [&option](auto member) -> std::string {

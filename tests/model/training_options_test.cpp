@@ -154,6 +154,12 @@ TEST(OptionTable, DefaultsReadBackAndNamesAreUnique) {
     EXPECT_EQ(talvo::OptionValueText(read, option), talvo::OptionValueText(defaults, option));
   }
   EXPECT_EQ(talvo::DefaultText(Named("rate")), "0.7");
+  EXPECT_EQ(talvo::HelpText(Named("rate")), Named("rate").help);
+  EXPECT_EQ(talvo::HelpText(Named("algorithm")),
+            "The training algorithm:\n"
+            "incremental: weights change after every row (rate, momentum);\n"
+            "batch: after every epoch, by the summed slopes (rate);\n"
+            "rprop: iRPROP-, after every epoch, by steps of their own.");
   EXPECT_EQ(talvo::DefaultText(Named("algorithm")), "rprop");
   EXPECT_EQ(talvo::TrainingOptionNamed("target_error"), nullptr);
 }

@@ -32,23 +32,13 @@ int AlgorithmIndex(TrainingAlgorithm a) {
 
 const OptionInfo& Option(const char* name) { return *talvo::TrainingOptionNamed(name); }
 
-// An option's tooltip: the table's help on one line, then where talvo
-// train takes it and its default, then `more` (the lab's own words).
+// An option's tooltip: the table's help, then where talvo train takes it
+// and its default, then `more` (the lab's own words).
 wxString Tip(const char* name, const char* more = "") {
   const OptionInfo& option = Option(name);
-  std::string help = option.help;
-  if (option.kind == talvo::OptionKind::kAlgorithm) {
-    help += ":";
-    for (const talvo::AlgorithmInfo& a : talvo::TrainingAlgorithms()) {
-      help += std::string("\n") + a.name + ": " + a.help + ";";
-    }
-    help.back() = '.';
-  } else {
-    for (char& c : help) c = c == '\n' ? ' ' : c;
-  }
   std::string where = std::string("talvo train --") + name;
   if (option.kind != talvo::OptionKind::kFlag) where += ", default " + talvo::DefaultText(option);
-  return wxString::FromUTF8(help + "\n(" + where + ")" + more);
+  return wxString::FromUTF8(talvo::HelpText(option) + "\n(" + where + ")" + more);
 }
 
 const wxColour kFaultColour(255, 214, 214);

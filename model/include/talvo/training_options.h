@@ -68,6 +68,9 @@ const OptionInfo* TrainingOptionNamed(std::string_view name);
 std::string OptionValueText(const TrainingOptions& options, const OptionInfo& option);
 // Its value in TrainingOptions{}.
 std::string DefaultText(const OptionInfo& option);
+// The option's help as every front end shows it: `help`, and for the
+// algorithm a line of each algorithm's help after it.
+std::string HelpText(const OptionInfo& option);
 // What the option's values must be: "at least 0 and below 1", "a whole
 // number from 0 to 18446744073709551615", "incremental, batch or rprop".
 std::string RangeText(const OptionInfo& option);
