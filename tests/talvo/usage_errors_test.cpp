@@ -47,6 +47,11 @@ const Case kCases[] = {
     {"WidthTooLarge",
      {"new", "--inputs", "1", "--outputs", "1", "--hidden-layers", "1", "--width", "3000000000"},
      "--width"},
+    // 65536 x 65537 weights in the first layer alone, past INT32_MAX: the
+    // model's refusal, in the user's words.
+    {"NetworkTooLarge",
+     {"new", "--inputs", "65536", "--outputs", "1", "--hidden-layers", "1", "--width", "65536"},
+     "talvo: a network of these sizes has more than 2147483647 weights, the most it may have"},
     // A finite float text whose value is beyond every float: the model
     // refuses a rate that is not finite.
     {"RateOverflows", {"train", "NET", "DATA", "--rate", "1e39"}, "rate"},
