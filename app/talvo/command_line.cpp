@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -59,21 +60,6 @@ constexpr const char* kTrainFooter =
     "training stopped and the final errors. Exit status 1 when a value became\n"
     "NaN or infinite (where it began is printed and OUT is not written), 2 for\n"
     "a bad option or file, 0 once OUT is written.";
-
-// A validator of counts and seeds: whole numbers are checked by their
-// conversion, which for an unsigned type would take "-1" as its largest
-// value; this refuses any negative number first.
-CLI::Validator NotNegative() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        double value = 0;
-        if (CLI::detail::lexical_cast(text, value) && value < 0) {
-          return "must not be negative, not " + text;
-        }
-        return {};
-      },
-      "");
-}
 
 // A validator of a flag's value (--shuffle=VALUE): the words CLI11 takes
 // for true and false and whole numbers, which CLI11 itself would let
@@ -161,15 +147,28 @@ void CommandLine::AddNew() {
   c->footer(
       "The weights are the program's first draws from the model's fixed generator,\n"
       "so the same sizes always make the same network, on every machine.");
-  c->add_option("--inputs", new_.inputs, "Number of inputs")
-      ->required()->check(NotNegative());
-  c->add_option("--outputs", new_.outputs, "Number of outputs")
-      ->required()->check(NotNegative());
-  c->add_option("--hidden-layers", new_.hiddenLayers,
-                "Number of hidden layers (0: the outputs read the inputs)")
-      ->required()->check(NotNegative());
-  c->add_option("--width", new_.width, "Number of neurons in each hidden layer")
-      ->required()->check(NotNegative());
+  const struct {
+    const char* name;
+    int32_t NetworkShape::*size;
+    const char* help;
+  } sizes[] = {
+      {"--inputs", &NetworkShape::inputs, "Number of inputs"},
+      {"--outputs", &NetworkShape::outputs, "Number of outputs"},
+      {"--hidden-layers", &NetworkShape::hidden,
+       "Number of hidden layers (0: the outputs read the inputs)"},
+      {"--width", &NetworkShape::width, "Number of neurons in each hidden layer"},
+  };
+  for (const auto& [name, size, help] : sizes) {
+    int32_t& into = new_.shape.*size;
+    const std::string option = name;
+    const auto set = [&into, option](const std::string& text) {
+      uint64_t value = 0;
+      const OptionCheck check = ReadWholeNumber(text, std::numeric_limits<int32_t>::max(), value);
+      if (!check.ok()) throw CLI::ValidationError(option, check.message);
+      into = static_cast<int32_t>(value);
+    };
+    c->add_option_function<std::string>(name, set, help)->required()->option_text("N REQUIRED");
+  }
   c->add_option("-o,--output", new_.output,
                 "The network file to write, replaced only once complete;\n"
                 "without it (or with -) the text goes to standard output")

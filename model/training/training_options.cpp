@@ -188,24 +188,16 @@ OptionCheck ReadReal(const OptionInfo& option, std::string_view text, T& value) 
   return CheckReal(option, value, shown);
 }
 
+std::string WholeRangeText(uint64_t most) {
+  return "a whole number from 0 to " + std::to_string(most);
+}
+
 template <class T>
-OptionCheck ReadWhole(const OptionInfo& option, std::string_view text, T& value) {
-  const std::string shown(text);
-  const std::string_view digits = Unsigned(text);
-  const bool negative = !digits.empty() && digits.front() == '-' && text.front() != '+';
-  const std::string_view magnitude = negative ? digits.substr(1) : digits;
+OptionCheck ReadWhole(std::string_view text, T& value) {
   uint64_t read = 0;
-  const char* last = magnitude.data() + magnitude.size();
-  const std::from_chars_result r = std::from_chars(magnitude.data(), last, read);
-  const bool digitsOnly = !magnitude.empty() && magnitude.front() != '-' &&
-                          magnitude.front() != '+' && r.ptr == last;
-  if (!digitsOnly) return Fault(OptionCheck::kNotAValue, "'" + shown + "' is not a whole number");
-  if (negative && (read != 0 || r.ec != std::errc())) return OutOfRange(option, true, shown);
-  if (r.ec != std::errc() || read > static_cast<uint64_t>(std::numeric_limits<T>::max())) {
-    return OutOfRange(option, false, shown);
-  }
-  value = static_cast<T>(read);
-  return {};
+  OptionCheck check = ReadWholeNumber(text, std::numeric_limits<T>::max(), read);
+  if (check.ok()) value = static_cast<T>(read);
+  return check;
 }
 
 OptionCheck ReadAlgorithm(std::string_view text, TrainingAlgorithm& value) {
@@ -236,7 +228,7 @@ OptionCheck Read(const OptionInfo& option, std::string_view text, T& value) {
   } else if constexpr (std::is_floating_point_v<T>) {
     return ReadReal(option, text, value);
   } else {
-    return ReadWhole(option, text, value);
+    return ReadWhole(text, value);
   }
 }
 
@@ -311,7 +303,7 @@ std::string RangeText(const OptionInfo& option) {
         } else if constexpr (std::is_floating_point_v<T>) {
           return RealRangeText(EntryOf(option).range);
         } else {
-          return "a whole number from 0 to " + std::to_string(std::numeric_limits<T>::max());
+          return WholeRangeText(std::numeric_limits<T>::max());
         }
       },
       EntryOf(option).field);
@@ -342,6 +334,26 @@ OptionCheck SetOption(TrainingOptions& options, const OptionInfo& option, double
         }
       },
       EntryOf(option).field);
+}
+
+OptionCheck ReadWholeNumber(std::string_view text, uint64_t most, uint64_t& value) {
+  const std::string shown(text);
+  const std::string_view digits = Unsigned(text);
+  const bool negative = !digits.empty() && digits.front() == '-' && text.front() != '+';
+  const std::string_view magnitude = negative ? digits.substr(1) : digits;
+  uint64_t read = 0;
+  const char* last = magnitude.data() + magnitude.size();
+  const std::from_chars_result r = std::from_chars(magnitude.data(), last, read);
+  const bool digitsOnly = !magnitude.empty() && magnitude.front() != '-' &&
+                          magnitude.front() != '+' && r.ptr == last;
+  if (!digitsOnly) return Fault(OptionCheck::kNotAValue, "'" + shown + "' is not a whole number");
+  const auto outOfRange = [&](OptionCheck::Status status) {
+    return Fault(status, "must be " + WholeRangeText(most) + ", not " + shown);
+  };
+  if (negative && (read != 0 || r.ec != std::errc())) return outOfRange(OptionCheck::kBelowRange);
+  if (r.ec != std::errc() || read > most) return outOfRange(OptionCheck::kAboveRange);
+  value = read;
+  return {};
 }
 
 OptionCheck CheckOption(const TrainingOptions& options, const OptionInfo& option) {

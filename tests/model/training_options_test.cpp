@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <ostream>
 #include <set>
@@ -114,6 +115,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, OptionText, testing::ValuesIn(kTextCases),
                          [](const testing::TestParamInfo<TextCase>& info) {
                            return info.param.name;
                          });
+
+// A program's own counts read as the whole-number options do, up to the
+// largest it gives.
+TEST(WholeNumber, ReadsUpToTheLargestGiven) {
+  uint64_t value = 99;
+  EXPECT_TRUE(talvo::ReadWholeNumber("+7", 7, value).ok());
+  EXPECT_EQ(value, 7u);
+  const OptionCheck above = talvo::ReadWholeNumber("8", 7, value);
+  EXPECT_EQ(above.status, OptionCheck::kAboveRange);
+  EXPECT_EQ(above.message, "must be a whole number from 0 to 7, not 8");
+  EXPECT_EQ(talvo::ReadWholeNumber("-1", 7, value).status, OptionCheck::kBelowRange);
+  EXPECT_EQ(talvo::ReadWholeNumber(" 1", 7, value).message, "' 1' is not a whole number");
+  EXPECT_EQ(value, 7u) << "a refusal leaves the value";
+}
 
 // A double is rounded once to the field's type, as a C++ cast rounds it,
 // then checked; 1e300 overflows a float but is finite as a double.

@@ -44,9 +44,14 @@ const Case kCases[] = {
     {"InputsNegative",
      {"new", "--inputs", "-1", "--outputs", "1", "--hidden-layers", "1", "--width", "2"},
      "--inputs"},
+    // The sizes read as the training options' whole numbers do, up to
+    // INT32_MAX.
     {"WidthTooLarge",
      {"new", "--inputs", "1", "--outputs", "1", "--hidden-layers", "1", "--width", "3000000000"},
-     "--width"},
+     "--width: must be a whole number from 0 to 2147483647, not 3000000000"},
+    {"InputsNotWhole",
+     {"new", "--inputs", "2.5", "--outputs", "1", "--hidden-layers", "1", "--width", "2"},
+     "--inputs: '2.5' is not a whole number"},
     // 65536 x 65537 weights in the first layer alone, past INT32_MAX: the
     // model's refusal, in the user's words.
     {"NetworkTooLarge",

@@ -2,6 +2,7 @@
 #define TALVO_TRAINING_OPTIONS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,6 +99,12 @@ OptionCheck SetOption(TrainingOptions& options, const OptionInfo& option, std::s
 // The same for a number given as a double (a real option only; a whole
 // option's value is given as its text, which cannot lose digits).
 OptionCheck SetOption(TrainingOptions& options, const OptionInfo& option, double value);
+
+// Reads `text` as a whole number from 0 to `most` as the whole-number
+// options take one (digits with an optional '+'; "-0" is 0), for counts
+// of a program's own that should read and be refused alike: "'1.5' is not
+// a whole number", "must be a whole number from 0 to 7, not 8".
+OptionCheck ReadWholeNumber(std::string_view text, uint64_t most, uint64_t& value);
 
 // Whether the value of `option` in `options` is in its range.
 OptionCheck CheckOption(const TrainingOptions& options, const OptionInfo& option);
