@@ -44,7 +44,9 @@ enum class OptionKind {
 };
 
 // One training option. `help` is a sentence or two, its lines at most 62
-// characters, without the default, which DefaultText gives.
+// characters, without the default, which DefaultText gives. Every function
+// below that takes an OptionInfo takes an entry of TrainingOptionTable()
+// (the table knows its entries by their place in it), never a copy.
 struct OptionInfo {
   const char* name;         // "target-error"
   const char* placeholder;  // "E", standing for the value in a usage line
@@ -72,8 +74,9 @@ std::string DefaultText(const OptionInfo& option);
 // The option's help as every front end shows it: `help`, and for the
 // algorithm a line of each algorithm's help after it.
 std::string HelpText(const OptionInfo& option);
-// What the option's values must be: "at least 0 and below 1", "a whole
-// number from 0 to 18446744073709551615", "incremental, batch or rprop".
+// What the option's values must be: "a number, at least 0 and below 1",
+// "a whole number from 0 to 18446744073709551615", "incremental, batch or
+// rprop".
 std::string RangeText(const OptionInfo& option);
 
 // The outcome of setting or checking an option. `message` says what is
