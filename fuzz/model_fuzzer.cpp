@@ -45,7 +45,7 @@ struct CountingDraws {
 
 // Weight count of a shape in wide arithmetic, independent of the model's
 // own overflow checks; nullopt when a size is negative.
-std::optional<__int128> WideWeightCount(const ReferenceShape& s) {
+std::optional<__int128> WideWeightCount(const talvo::NetworkShape& s) {
   if (s.inputs < 0 || s.outputs < 0 || s.hidden < 0 || s.width < 0) {
     return std::nullopt;
   }
@@ -54,13 +54,13 @@ std::optional<__int128> WideWeightCount(const ReferenceShape& s) {
   return width * (in + 1) + (hidden - 1) * width * (width + 1) + out * (width + 1);
 }
 
-bool ShapeIsValid(const ReferenceShape& s) {
+bool ShapeIsValid(const talvo::NetworkShape& s) {
   const std::optional<__int128> count = WideWeightCount(s);
   return count && *count <= std::numeric_limits<int32_t>::max() &&
          s.hidden < std::numeric_limits<int32_t>::max();
 }
 
-bool ShapeIsAffordable(const ReferenceShape& s) {
+bool ShapeIsAffordable(const talvo::NetworkShape& s) {
   return *WideWeightCount(s) <= kWeightBudget && s.hidden <= kLayerBudget;
 }
 
@@ -75,18 +75,13 @@ int32_t PickSize(FuzzedDataProvider& in) {
   }
 }
 
-ReferenceShape PickShape(FuzzedDataProvider& in) {
-  ReferenceShape s;
+talvo::NetworkShape PickShape(FuzzedDataProvider& in) {
+  talvo::NetworkShape s;
   s.inputs = PickSize(in);
   s.outputs = PickSize(in);
   s.hidden = PickSize(in);
   s.width = PickSize(in);
   return s;
-}
-
-ReferenceShape ShapeOf(const FeedForwardNet& net) {
-  return {net.inputCount, net.outputCount, net.hiddenLayerCount,
-          net.hiddenLayerWidth};
 }
 
 bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
@@ -99,8 +94,8 @@ bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
 }
 
 bool SameNetwork(const FeedForwardNet& a, const FeedForwardNet& b) {
-  const ReferenceShape sa = ShapeOf(a), sb = ShapeOf(b);
-  return std::memcmp(&sa, &sb, sizeof sa) == 0 && a.layers.size() == b.layers.size() &&
+  const talvo::NetworkShape sa = a.Shape(), sb = b.Shape();
+  return sa == sb && a.layers.size() == b.layers.size() &&
          SameBits(a.ExportWeights(), b.ExportWeights());
 }
 
@@ -133,7 +128,7 @@ size_t PickLength(FuzzedDataProvider& in, int64_t right) {
   }
 }
 
-void CheckBuilt(const FeedForwardNet& net, const ReferenceShape& s, uint64_t draws) {
+void CheckBuilt(const FeedForwardNet& net, const talvo::NetworkShape& s, uint64_t draws) {
   const int64_t count = static_cast<int64_t>(*WideWeightCount(s));
   FUZZ_CHECK(net.layers.size() == static_cast<size_t>(s.hidden) + 1);
   FUZZ_CHECK(net.CountWeights() == count);
@@ -162,7 +157,7 @@ private:
   }
 
   void Construct(FuzzedDataProvider& in) {
-    const ReferenceShape s = PickShape(in);
+    const talvo::NetworkShape s = PickShape(in);
     if (ShapeIsValid(s) && !ShapeIsAffordable(s)) return;
     CountingDraws draws;
     try {
@@ -177,7 +172,7 @@ private:
   }
 
   void SetShape(FuzzedDataProvider& in, FeedForwardNet& net) {
-    const ReferenceShape s = PickShape(in);
+    const talvo::NetworkShape s = PickShape(in);
     if (ShapeIsValid(s) && !ShapeIsAffordable(s)) return;
     const FeedForwardNet before = net;
     CountingDraws draws;
@@ -205,7 +200,7 @@ private:
 
   std::vector<float> Expected(const FeedForwardNet& net, const std::vector<float>& row) {
     if (row.size() != static_cast<size_t>(net.inputCount)) return {};
-    return ReferenceEvaluate(ShapeOf(net), net.ExportWeights(), row);
+    return ReferenceEvaluate(net.Shape(), net.ExportWeights(), row);
   }
 
   void Evaluate(FuzzedDataProvider& in, const FeedForwardNet& net) {

@@ -15,8 +15,7 @@ constexpr int64_t kMaxCount = std::numeric_limits<int32_t>::max();
 
 void RequireNonNegative(int32_t value, const char* name) {
   if (value < 0) {
-    throw std::invalid_argument(std::string("FeedForwardNet: ") + name +
-                                " must not be negative");
+    throw std::invalid_argument(std::string("the number of ") + name + " must not be negative");
   }
 }
 
@@ -37,14 +36,14 @@ int64_t ShapeWeightCount(int64_t in, int64_t out, int64_t hidden,
 }
 
 void ValidateShape(int32_t in, int32_t out, int32_t hidden, int32_t width) {
-  RequireNonNegative(in, "inputCount");
-  RequireNonNegative(out, "outputCount");
-  RequireNonNegative(hidden, "hiddenLayerCount");
-  RequireNonNegative(width, "hiddenLayerWidth");
+  RequireNonNegative(in, "inputs");
+  RequireNonNegative(out, "outputs");
+  RequireNonNegative(hidden, "hidden layers");
+  RequireNonNegative(width, "neurons in a hidden layer");
   if (hidden == std::numeric_limits<int32_t>::max() ||
       ShapeWeightCount(in, out, hidden, width) < 0) {
-    throw std::invalid_argument(
-        "FeedForwardNet: the shape's weight count does not fit in int32_t");
+    throw std::invalid_argument("a network of these sizes has more than " +
+                                std::to_string(kMaxCount) + " weights, the most it may have");
   }
 }
 

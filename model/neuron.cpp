@@ -16,10 +16,11 @@ namespace {
 
 int32_t CheckedWeightCount(int32_t inputs) {
   if (inputs < 0) {
-    throw std::invalid_argument("Neuron: inputs must not be negative");
+    throw std::invalid_argument("a neuron's number of inputs must not be negative");
   }
   if (inputs == std::numeric_limits<int32_t>::max()) {
-    throw std::invalid_argument("Neuron: inputs + 1 does not fit in int32_t");
+    throw std::invalid_argument("a neuron of " + std::to_string(inputs) +
+                                " inputs has more weights than it may have");
   }
   return inputs + 1;
 }

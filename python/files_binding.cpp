@@ -84,6 +84,10 @@ py::tuple ReadData(const py::object& path, std::optional<int32_t> inputs,
   const std::string file = PathOf(path);
   const int32_t inputCount = CountOf(inputs, "inputs");
   const int32_t outputCount = CountOf(outputs, "outputs");
+  if (DataFormatOf(file) == DataFormat::kCsv && (inputCount < 0 || outputCount < 0)) {
+    throw std::invalid_argument(file + ": CSV rows are split into inputs and outputs by the " +
+                                "inputs= and outputs= counts, and both must be given");
+  }
   DataSet data;
   {
     py::gil_scoped_release released;

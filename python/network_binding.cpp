@@ -56,26 +56,34 @@ const char kEvaluateDoc[] =
     "in x (naming it: 'x[2, 1] is not finite: nan'), which no data file holds\n"
     "either.";
 
-// A size argument as the model's int32_t, Python's int being unbounded.
-int32_t SizeOf(int64_t value, const char* name) {
-  if (value > std::numeric_limits<int32_t>::max()) {
-    throw std::invalid_argument(std::string("Network: ") + name + " must be at most " +
+// A size argument as the model's int32_t, Python's int being unbounded:
+// TypeError for what is not an int, ValueError above the largest.
+int32_t SizeOf(const py::object& value, const char* name) {
+  if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr())) {
+    throw py::type_error(std::string(name) + " must be an int, not " +
+                         Py_TYPE(value.ptr())->tp_name);
+  }
+  int overflow = 0;
+  const long long size = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+  if (size == -1 && PyErr_Occurred()) throw py::error_already_set();
+  if (overflow > 0 || size > std::numeric_limits<int32_t>::max()) {
+    throw std::invalid_argument(std::string(name) + " must be at most " +
                                 std::to_string(std::numeric_limits<int32_t>::max()));
   }
   // The model refuses every negative size with its own message.
-  return value < 0 ? -1 : static_cast<int32_t>(value);
+  return overflow < 0 || size < 0 ? -1 : static_cast<int32_t>(size);
 }
 
-NetworkHandle MakeNetwork(int64_t inputs, int64_t outputs, int64_t hiddenLayers, int64_t width) {
+NetworkHandle MakeNetwork(const py::object& inputs, const py::object& outputs,
+                          const py::object& hiddenLayers, const py::object& width) {
   return NetworkHandle(FeedForwardNet(SizeOf(inputs, "inputs"), SizeOf(outputs, "outputs"),
                                       SizeOf(hiddenLayers, "hidden_layers"),
                                       SizeOf(width, "width")));
 }
 
-py::tuple ShapeOf(const NetworkHandle& handle) {
-  const FeedForwardNet& net = handle.Sizes();
-  return py::make_tuple(net.inputCount, net.outputCount, net.hiddenLayerCount,
-                        net.hiddenLayerWidth);
+py::tuple ShapeTuple(const NetworkHandle& handle) {
+  const NetworkShape shape = handle.Sizes().Shape();
+  return py::make_tuple(shape.inputs, shape.outputs, shape.hidden, shape.width);
 }
 
 py::array_t<float> Weights(const NetworkHandle& handle) {
@@ -144,7 +152,7 @@ py::class_<NetworkHandle> BindNetwork(py::module_& module) {
       .def(py::init(&MakeNetwork), py::arg("inputs"), py::arg("outputs"),
            py::arg("hidden_layers"), py::arg("width"),
            "A network of these sizes, its weights the model generator's next draws.")
-      .def_property_readonly("shape", &ShapeOf,
+      .def_property_readonly("shape", &ShapeTuple,
                              "The four sizes: (inputs, outputs, hidden_layers, width).")
       .def_property_readonly(
           "weight_count", [](const NetworkHandle& h) { return h.Sizes().CountWeights(); },

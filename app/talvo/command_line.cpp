@@ -1,13 +1,15 @@
 #include "app/talvo/command_line.h"
 
+#include <cstdint>
 #include <iostream>
-#include <map>
+#include <limits>
 #include <memory>
 #include <string>
 
 #include "app/talvo/exit_status.h"
 #include "app/talvo/input_rows.h"
 #include "app/talvo/output_buffer.h"
+#include "talvo/training_options.h"
 
 #ifndef TALVO_VERSION
 #error "TALVO_VERSION must be defined by the build"
@@ -80,29 +82,18 @@ constexpr const char* kTrainFooter =
     "the epoch under way, writes OUT and exits with status 130; a second Ctrl-C\n"
     "ends at once, leaving OUT as it was. OUT may not be DATA's file.";
 
-// A validator of the held-out share: at least 0 and below 1.
-CLI::Validator Fraction() {
+// A validator of a flag's value (--shuffle=VALUE): the words CLI11 takes
+// for true and false and whole numbers, which CLI11 itself would let
+// through to a conversion that fails with no word of the option.
+CLI::Validator FlagValue() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
-        double value = 0;
-        if (!CLI::detail::lexical_cast(text, value)) return "'" + text + "' is not a number";
-        if (!(value >= 0.0 && value < 1.0)) return "must be at least 0 and below 1";
-        return {};
-      },
-      "in [0,1)");
-}
-
-// A validator of counts and seeds: whole numbers are checked by their
-// conversion, which for an unsigned type would take "-1" as its largest
-// value; this refuses any negative number first.
-CLI::Validator NotNegative() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        double value = 0;
-        if (CLI::detail::lexical_cast(text, value) && value < 0) {
-          return "must not be negative, not " + text;
+        try {
+          CLI::detail::to_flag_value(text);
+          return {};
+        } catch (const std::exception&) {
+          return "'" + text + "' is neither true nor false";
         }
-        return {};
       },
       "");
 }
@@ -120,36 +111,6 @@ void RequireOneStandardInput(const char* first, const std::string& firstPath, co
 // An option's placeholder and its default: "R [0.7]".
 std::string WithDefault(const std::string& placeholder, const std::string& value) {
   return placeholder + " [" + value + "]";
-}
-
-const std::map<std::string, TrainingAlgorithm>& AlgorithmNames() {
-  static const std::map<std::string, TrainingAlgorithm> names{
-      {"incremental", TrainingAlgorithm::kIncremental},
-      {"batch", TrainingAlgorithm::kBatch},
-      {"rprop", TrainingAlgorithm::kRprop}};
-  return names;
-}
-
-std::string AlgorithmName(TrainingAlgorithm algorithm) {
-  for (const auto& [name, value] : AlgorithmNames()) {
-    if (value == algorithm) return name;
-  }
-  return "?";
-}
-
-// A transform of an algorithm's name into the value CLI11 then converts to
-// TrainingAlgorithm, refusing every other word (numbers included).
-CLI::Validator AlgorithmChoice() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        const auto found = AlgorithmNames().find(text);
-        if (found == AlgorithmNames().end()) {
-          return "'" + text + "' is not incremental, batch or rprop";
-        }
-        text = std::to_string(static_cast<int>(found->second));
-        return {};
-      },
-      "");
 }
 
 // CLI11's help, but with --help-all laid out for help2man, which makes the
@@ -217,15 +178,28 @@ void CommandLine::AddNew() {
   c->footer(
       "The weights are the program's first draws from the model's fixed generator,\n"
       "so the same sizes always make the same network, on every machine.");
-  c->add_option("--inputs", new_.inputs, "Number of inputs")
-      ->required()->check(NotNegative());
-  c->add_option("--outputs", new_.outputs, "Number of outputs")
-      ->required()->check(NotNegative());
-  c->add_option("--hidden-layers", new_.hiddenLayers,
-                "Number of hidden layers (0: the outputs read the inputs)")
-      ->required()->check(NotNegative());
-  c->add_option("--width", new_.width, "Number of neurons in each hidden layer")
-      ->required()->check(NotNegative());
+  const struct {
+    const char* name;
+    int32_t NetworkShape::*size;
+    const char* help;
+  } sizes[] = {
+      {"--inputs", &NetworkShape::inputs, "Number of inputs"},
+      {"--outputs", &NetworkShape::outputs, "Number of outputs"},
+      {"--hidden-layers", &NetworkShape::hidden,
+       "Number of hidden layers (0: the outputs read the inputs)"},
+      {"--width", &NetworkShape::width, "Number of neurons in each hidden layer"},
+  };
+  for (const auto& [name, size, help] : sizes) {
+    int32_t& into = new_.shape.*size;
+    const std::string option = name;
+    const auto set = [&into, option](const std::string& text) {
+      uint64_t value = 0;
+      const OptionCheck check = ReadWholeNumber(text, std::numeric_limits<int32_t>::max(), value);
+      if (!check.ok()) throw CLI::ValidationError(option, check.message);
+      into = static_cast<int32_t>(value);
+    };
+    c->add_option_function<std::string>(name, set, help)->required()->option_text("N REQUIRED");
+  }
   c->add_option("-o,--output", new_.output,
                 "The network file to write, replaced only once complete;\n"
                 "without it (or with -) the text goes to standard output")
@@ -255,39 +229,24 @@ void CommandLine::AddTrain() {
 }
 
 void CommandLine::AddTrainingOptions(CLI::App& c) {
-  TrainingOptions& o = train_.options;
-  const TrainingOptions defaults;
-  c.add_option("--algorithm", o.algorithm,
-               "incremental: weights change after every row (--rate, --momentum);\n"
-               "batch: after every epoch, by the summed slopes (--rate);\n"
-               "rprop: iRPROP-, after every epoch, by steps of their own")
-      ->transform(AlgorithmChoice())
-      ->option_text(WithDefault("incremental|batch|rprop", AlgorithmName(defaults.algorithm)));
-  c.add_option("--rate", o.rate, "Learning rate of incremental and batch training")
-      ->option_text(WithDefault("R", ShortestText(defaults.rate)));
-  c.add_option("--momentum", o.momentum, "Momentum of incremental training")
-      ->option_text(WithDefault("M", ShortestText(defaults.momentum)));
-  c.add_option("--epochs", o.maxEpochs, "The most epochs to run")
-      ->check(NotNegative())->option_text(WithDefault("N", std::to_string(defaults.maxEpochs)));
-  c.add_option("--target-error", o.targetError,
-               "Stop after an epoch whose mean squared error over the\n"
-               "training rows is at most E")
-      ->check(NotNegative())->option_text(WithDefault("E", ShortestText(defaults.targetError)));
-  c.add_option("--validation", o.validationFraction,
-               "The share of DATA's rows, taken from its end, held out to\n"
-               "measure the validation error after every epoch")
-      ->check(Fraction())->option_text(WithDefault("F", ShortestText(defaults.validationFraction)));
-  c.add_option("--patience", o.patience,
-               "With --validation: stop after P epochs without a better\n"
-               "validation error, keeping the best epoch's weights (0: never)")
-      ->check(NotNegative())->option_text(WithDefault("P", std::to_string(defaults.patience)));
-  c.add_flag("--shuffle", o.shuffle, "Shuffle the training rows before every epoch");
-  c.add_option("--seed", o.seed, "Seed of the shuffling")
-      ->check(NotNegative())->option_text(WithDefault("S", std::to_string(defaults.seed)));
-  c.add_option("--threads", o.threads,
-               "Threads of batch and rprop epochs (0: one per core);\n"
-               "the trained network is the same for any number")
-      ->check(NotNegative())->option_text(WithDefault("T", std::to_string(defaults.threads)));
+  TrainingOptions& options = train_.options;
+  for (const OptionInfo& option : TrainingOptionTable()) {
+    const std::string name = std::string("--") + option.name;
+    if (option.kind == OptionKind::kFlag) {
+      // CLI11 counts --NAME and --NAME=true as 1, --NAME=false as -1.
+      const auto set = [&options, &option](std::int64_t count) {
+        SetOption(options, option, count > 0 ? "on" : "off");
+      };
+      c.add_flag_function(name, set, option.help)->check(FlagValue());
+      continue;
+    }
+    const auto set = [&options, &option, name](const std::string& text) {
+      const OptionCheck check = SetOption(options, option, text);
+      if (!check.ok()) throw CLI::ValidationError(name, check.message);
+    };
+    c.add_option_function<std::string>(name, set, HelpText(option))
+        ->option_text(WithDefault(option.placeholder, DefaultText(option)));
+  }
 }
 
 void CommandLine::AddRun() {

@@ -18,6 +18,10 @@ DataSet DropOutputs(DataSet data) {
 
 bool IsStandardInput(const std::string& path) { return path == kStreamArgument; }
 
+std::string InputName(const std::string& path) {
+  return IsStandardInput(path) ? std::string(kStandardInputName) : path;
+}
+
 FeedForwardNet LoadNetworkArgument(const std::string& path) {
   return IsStandardInput(path) ? ReadNetworkFromStandardInput() : LoadNetwork(path);
 }

@@ -15,6 +15,9 @@ namespace talvo::cli {
 
 bool IsStandardInput(const std::string& path);
 
+// `path` as messages name it: "standard input" for "-".
+std::string InputName(const std::string& path);
+
 // LoadNetwork, LoadAnyNetwork and LoadData of an argument.
 FeedForwardNet LoadNetworkArgument(const std::string& path);
 LoadedNetwork LoadAnyNetworkArgument(const std::string& path);

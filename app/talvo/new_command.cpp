@@ -9,7 +9,8 @@ namespace talvo::cli {
 int NewCommand(const NewRequest& request) {
   // Nothing before this draws from the generator, so the network holds its
   // first draws.
-  const FeedForwardNet net(request.inputs, request.outputs, request.hiddenLayers, request.width);
+  const NetworkShape& s = request.shape;
+  const FeedForwardNet net(s.inputs, s.outputs, s.hidden, s.width);
   WriteNetwork(net, NetworkFormat::kTalvo, request.output.empty() ? "-" : request.output);
   return kExitSuccess;
 }

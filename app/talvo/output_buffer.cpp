@@ -4,37 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstring>
-#include <system_error>
 
 #include "talvo/files.h"
+#include "talvo/number_text.h"
 
 namespace talvo::cli {
-namespace {
-
-constexpr std::string_view kNan = "nan";
-
-// The shortest text of `value` at `begin`, returning its end. Every NaN is
-// "nan": the sign of a NaN that 0/0 gives differs between machines.
-template <typename T>
-char* PutShortest(char* begin, char* end, T value) {
-  if (std::isnan(value)) return std::copy(kNan.begin(), kNan.end(), begin);
-  return std::to_chars(begin, end, value).ptr;
-}
-
-template <typename T>
-std::string Shortest(T value) {
-  char text[32];
-  return std::string(text, PutShortest(text, text + sizeof text, value));
-}
-
-}  // namespace
-
-std::string ShortestText(float value) { return Shortest(value); }
-std::string ShortestText(double value) { return Shortest(value); }
-
 bool WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = ::write(fd, text.data(), text.size());
@@ -61,15 +36,15 @@ void OutputBuffer::Append(std::string_view text) {
 }
 
 void OutputBuffer::AppendShortest(float value) {
-  MakeRoom(kNumberRoom);
+  MakeRoom(kShortestTextRoom);
   char* begin = data_.get() + size_;
-  size_ += static_cast<std::size_t>(PutShortest(begin, begin + kNumberRoom, value) - begin);
+  size_ += static_cast<std::size_t>(WriteShortest(begin, value) - begin);
 }
 
 void OutputBuffer::AppendShortest(double value) {
-  MakeRoom(kNumberRoom);
+  MakeRoom(kShortestTextRoom);
   char* begin = data_.get() + size_;
-  size_ += static_cast<std::size_t>(PutShortest(begin, begin + kNumberRoom, value) - begin);
+  size_ += static_cast<std::size_t>(WriteShortest(begin, value) - begin);
 }
 
 void OutputBuffer::AppendRow(const float* values, std::size_t count) {

@@ -8,11 +8,6 @@
 
 namespace talvo::cli {
 
-// The shortest decimal text that reads back to the same value
-// (std::to_chars), the same on every machine; "nan" for any NaN.
-std::string ShortestText(float value);
-std::string ShortestText(double value);
-
 // Writes all of `text` to the file descriptor `fd`, retrying after
 // interruptions and partial writes; false, with errno set, on failure.
 bool WriteAll(int fd, std::string_view text);
@@ -33,7 +28,7 @@ public:
     if (size_ == kCapacity) WriteOut();
     data_[size_++] = c;
   }
-  // The values as ShortestText writes them, separated by commas, then a
+  // The values as talvo::ShortestText writes them, separated by commas, then a
   // new line.
   void AppendRow(const float* values, std::size_t count);
   void AppendShortest(float value);
@@ -44,8 +39,6 @@ public:
 
 private:
   static constexpr std::size_t kCapacity = std::size_t{1} << 16;
-  // Room for any number's shortest text: a double's takes at most 24.
-  static constexpr std::size_t kNumberRoom = 32;
 
   void MakeRoom(std::size_t bytes) {
     if (kCapacity - size_ < bytes) WriteOut();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "talvo/network_shape.h"
 #include "talvo/training.h"
 
 // What each subcommand of the talvo program was asked to do, as its command
@@ -11,10 +12,7 @@
 namespace talvo::cli {
 
 struct NewRequest {
-  int32_t inputs = 0;
-  int32_t outputs = 0;
-  int32_t hiddenLayers = 0;
-  int32_t width = 0;
+  NetworkShape shape;
   std::string output;  // empty or "-": standard output
 };
 

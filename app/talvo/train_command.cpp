@@ -6,13 +6,14 @@
 #include <string>
 
 #include "app/talvo/exit_status.h"
+#include "app/talvo/input_rows.h"
 #include "app/talvo/interruption.h"
 #include "app/talvo/network_output.h"
-#include "app/talvo/input_rows.h"
 #include "app/talvo/output_buffer.h"
 #include "app/talvo/requests.h"
 #include "app/talvo/training_progress.h"
 #include "talvo/files.h"
+#include "talvo/number_text.h"
 #include "talvo/reachable_outputs.h"
 #include "talvo/training.h"
 
@@ -42,6 +43,17 @@ void WarnOfUnreachableOutputs(const DataSet& data, const std::string& path) {
                                                  : UnreachableOutputWarning(data, path);
   if (warning) {
     WriteAll(STDERR_FILENO, "talvo: " + *warning + "\n");
+  }
+}
+
+// Train, a refusal of the data (no row to train on, a validation share
+// that holds out none) named by the data's file.
+TrainingResult TrainOn(FeedForwardNet& net, const DataSet& data, const std::string& dataName,
+                       const TrainingOptions& options) {
+  try {
+    return Train(net, data, options);
+  } catch (const DataRefusal& refusal) {
+    throw FileError(dataName, 0, refusal.what());
   }
 }
 
@@ -83,7 +95,7 @@ int TrainCommand(const TrainRequest& request) {
     return !Interruption::Requested();
   };
   const Interruption interruption;
-  const TrainingResult result = Train(net, data, options);
+  const TrainingResult result = TrainOn(net, data, InputName(request.data), options);
   progress.Finish();
 
   if (result.reason == StopReason::kNonFinite) return ReportNonFinite(result, output);

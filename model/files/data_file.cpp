@@ -72,7 +72,8 @@ DataSet files::ReadData(TextSource& source, DataFormat format, int32_t inputCoun
                        int32_t outputCount) {
   if (format == DataFormat::kFann) return ReadFann(source, inputCount, outputCount);
   if (inputCount < 0 || outputCount < 0) {
-    throw std::invalid_argument("ParseData: CSV data needs its input and output counts");
+    throw std::invalid_argument(
+        "CSV data is read with its network's input and output counts, and none were given");
   }
   return ReadCsv(source, inputCount, outputCount);
 }

@@ -129,7 +129,7 @@ std::string CheckedFannText(const FeedForwardNet& net) {
 
 std::string FannNetworkText(const FeedForwardNet& net) {
   if (std::optional<std::string> fault = files::Unsavable(net)) {
-    throw std::invalid_argument("FannNetworkText: " + *fault);
+    throw std::invalid_argument("cannot write the network as a FANN file: " + *fault);
   }
   return CheckedFannText(net);
 }

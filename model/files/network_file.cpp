@@ -17,11 +17,6 @@ namespace {
 using files::AppendCount;
 using files::AppendFloat;
 using files::LayerShape;
-using files::NetworkShape;
-
-NetworkShape ShapeOf(const FeedForwardNet& net) {
-  return {net.inputCount, net.outputCount, net.hiddenLayerCount, net.hiddenLayerWidth};
-}
 
 std::string NeuronName(size_t layer, size_t neuron) {
   return "neuron " + std::to_string(neuron) + " of layer " + std::to_string(layer);
@@ -30,7 +25,7 @@ std::string NeuronName(size_t layer, size_t neuron) {
 // Why the layers are not those the four sizes describe (the fields are
 // public, so anything may have been written into them), or nullopt.
 std::optional<std::string> LayerFault(const FeedForwardNet& net) {
-  const NetworkShape shape = ShapeOf(net);
+  const NetworkShape shape = net.Shape();
   if (shape.inputs < 0 || shape.outputs < 0 || shape.hidden < 0 || shape.width < 0 ||
       net.layers.size() != static_cast<size_t>(shape.hidden) + 1) {
     return "the network's layers do not match its sizes";
@@ -94,7 +89,7 @@ std::string CheckedNetworkText(const FeedForwardNet& net) {
   std::string text;
   text.reserve(128 + kBytesPerWeight * static_cast<size_t>(net.CountWeights()));
   AppendWordAndCount(text, files::kNetworkFormatName, files::kNetworkFormatVersion);
-  const NetworkShape shape = ShapeOf(net);
+  const NetworkShape shape = net.Shape();
   const int32_t sizes[4] = {shape.inputs, shape.outputs, shape.hidden, shape.width};
   for (int i = 0; i < 4; ++i) {
     AppendWordAndCount(text, files::kSizeNames[i], static_cast<uint64_t>(sizes[i]));
@@ -116,7 +111,7 @@ std::string CheckedNetworkText(const FeedForwardNet& net) {
 
 std::string NetworkText(const FeedForwardNet& net) {
   if (std::optional<std::string> fault = files::Unsavable(net)) {
-    throw std::invalid_argument("NetworkText: " + *fault);
+    throw std::invalid_argument("cannot write the network: " + *fault);
   }
   return CheckedNetworkText(net);
 }

@@ -46,13 +46,8 @@ inline std::string ChecksumHex(uint64_t value) {
   return digits;
 }
 
-// A network's four sizes, as the file gives them.
-struct NetworkShape {
-  int32_t inputs = 0;
-  int32_t outputs = 0;
-  int32_t hidden = 0;
-  int32_t width = 0;
-};
+// The files read and write the four sizes as the model's NetworkShape.
+using talvo::NetworkShape;
 
 // The neuron count and per-neuron input count of layer `index` (0 ..
 // shape.hidden) of a network of `shape`, as FeedForwardNet builds it.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "talvo/number_text.h"
+
 namespace talvo::files {
 
 namespace {
@@ -96,10 +98,8 @@ bool ReadCount(std::string_view token, uint64_t max, uint64_t& value) {
 }
 
 void AppendFloat(std::string& out, float value) {
-  // The longest shortest form of a float, "-1.17549435e-38", is 15 bytes.
-  char buffer[32];
-  const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, r.ptr);
+  char buffer[kShortestTextRoom];
+  out.append(buffer, WriteShortest(buffer, value));
 }
 
 void AppendCount(std::string& out, uint64_t value) {
@@ -129,3 +129,19 @@ std::string Quoted(std::string_view text) {
 }
 
 }  // namespace talvo::files
+
+namespace talvo {
+namespace {
+
+template <typename T>
+char* PutShortest(char* first, T value) {
+  if (std::isnan(value)) return std::copy_n("nan", 3, first);
+  return std::to_chars(first, first + kShortestTextRoom, value).ptr;
+}
+
+}  // namespace
+
+char* WriteShortest(char* first, float value) { return PutShortest(first, value); }
+char* WriteShortest(char* first, double value) { return PutShortest(first, value); }
+
+}  // namespace talvo

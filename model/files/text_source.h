@@ -7,14 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "talvo/standard_input.h"
+
 // The text every reader of the model's files reads: from memory, a file or
 // standard input, front to back, holding only what the reader looks at.
 // One rule for all of them: a leading UTF-8 byte-order mark is skipped, and
 // a line ends with LF, CR LF or a CR alone.
 namespace talvo::files {
 
-// What messages call standard input.
-inline constexpr std::string_view kStandardInputName = "standard input";
+using talvo::kStandardInputName;
 
 class TextSource {
 public:

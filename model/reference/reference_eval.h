@@ -5,18 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "talvo/network_shape.h"
+
 // A long-hand forward pass written from the rule alone: it walks the flat
 // weight array (layer, neuron, weight, bias last) using only the four
-// sizes, and shares no code with the model.
-struct ReferenceShape {
-  int32_t inputs;
-  int32_t outputs;
-  int32_t hidden;
-  int32_t width;
-};
+// sizes (the model's plain NetworkShape), and shares no code with the model.
 
 // Neurons per layer, first layer first.
-inline std::vector<int32_t> ReferenceLayerWidths(const ReferenceShape& s) {
+inline std::vector<int32_t> ReferenceLayerWidths(const talvo::NetworkShape& s) {
   if (s.hidden == 0) return {s.outputs};
   std::vector<int32_t> widths(static_cast<size_t>(s.hidden), s.width);
   widths.push_back(s.outputs);
@@ -27,7 +23,7 @@ inline float ReferenceLogistic(float x) {
   return static_cast<float>(1.0 / (1.0 + std::exp(-static_cast<double>(x))));
 }
 
-inline std::vector<float> ReferenceEvaluate(const ReferenceShape& s,
+inline std::vector<float> ReferenceEvaluate(const talvo::NetworkShape& s,
                                             const std::vector<float>& flat,
                                             std::vector<float> in) {
   size_t at = 0;

@@ -54,7 +54,7 @@ struct Pass {
   std::vector<std::vector<float>> delta;
 };
 
-inline size_t FirstWeight(const ReferenceShape& s, size_t layer) {
+inline size_t FirstWeight(const talvo::NetworkShape& s, size_t layer) {
   const std::vector<int32_t> widths = ReferenceLayerWidths(s);
   size_t at = 0;
   int32_t inputs = s.inputs;
@@ -65,7 +65,7 @@ inline size_t FirstWeight(const ReferenceShape& s, size_t layer) {
   return at;
 }
 
-inline Pass Forward(const ReferenceShape& s, const std::vector<float>& w,
+inline Pass Forward(const talvo::NetworkShape& s, const std::vector<float>& w,
                     const std::vector<float>& x) {
   Pass p;
   p.in.push_back(x);
@@ -88,7 +88,7 @@ inline Pass Forward(const ReferenceShape& s, const std::vector<float>& w,
 }
 
 // Deltas from the last layer back; returns the row's squared errors.
-inline double Backward(const ReferenceShape& s, const std::vector<float>& w,
+inline double Backward(const talvo::NetworkShape& s, const std::vector<float>& w,
                        const std::vector<float>& d, Pass& p) {
   const size_t layers = p.in.size() - 1;
   p.delta.assign(layers, {});
@@ -153,7 +153,7 @@ struct Shuffle {
   }
 };
 
-inline double MeanSquares(const ReferenceShape& s, const std::vector<float>& w,
+inline double MeanSquares(const talvo::NetworkShape& s, const std::vector<float>& w,
                           const ReferenceRows& rows, size_t begin, size_t end) {
   double total = 0.0, chunk = 0.0;
   for (size_t r = begin; r < end; ++r) {
@@ -181,7 +181,7 @@ struct State {
 
 // One epoch's rows: incremental updates after each, or the summed slopes
 // into `total`; returns the squared errors, summed chunk by chunk.
-inline double Rows(const ReferenceShape& s, const ReferenceRows& rows,
+inline double Rows(const talvo::NetworkShape& s, const ReferenceRows& rows,
                    const std::vector<size_t>& order, const ReferenceTrainingOptions& o,
                    State& state, std::vector<float>& total) {
   double squares = 0.0, chunkSquares = 0.0;
@@ -234,7 +234,8 @@ inline void EndOfEpoch(const ReferenceTrainingOptions& o, size_t trained,
 
 }  // namespace reference_training
 
-inline ReferenceTrainingRun ReferenceTrain(const ReferenceShape& s, const std::vector<float>& w,
+inline ReferenceTrainingRun ReferenceTrain(const talvo::NetworkShape& s,
+                                           const std::vector<float>& w,
                                            const ReferenceRows& rows,
                                            const ReferenceTrainingOptions& o) {
   using namespace reference_training;

@@ -10,6 +10,7 @@
 
 #include "model/training/epochs.h"
 #include "model/training/training_checks.h"
+#include "talvo/training_options.h"
 #include "talvo/training_session.h"
 
 namespace talvo {
@@ -18,24 +19,18 @@ namespace training {
 
 void RequireMatchingCounts(const FeedForwardNet& net, const DataSet& data) {
   if (data.inputCount != net.inputCount || data.outputCount != net.outputCount) {
-    throw std::invalid_argument("the data has " + std::to_string(data.inputCount) + " inputs and " +
+    throw DataRefusal("the data has " + std::to_string(data.inputCount) + " inputs and " +
                                 std::to_string(data.outputCount) + " outputs; the network has " +
                                 std::to_string(net.inputCount) + " and " +
                                 std::to_string(net.outputCount));
   }
 }
 
-void RequireValidOptions(const TrainingOptions& o) {
-  const auto fail = [](const char* what) { throw std::invalid_argument(what); };
-  if (!std::isfinite(o.rate)) fail("the learning rate must be finite");
-  if (!std::isfinite(o.momentum)) fail("the momentum must be finite");
-  if (o.maxEpochs < 0) fail("the epoch limit must not be negative");
-  if (!(o.targetError >= 0.0)) fail("the target error must not be negative");
-  if (!(o.validationFraction >= 0.0 && o.validationFraction < 1.0)) {
-    fail("the validation fraction must be at least 0 and below 1");
+void RequireValidOptions(const TrainingOptions& options) {
+  for (const OptionInfo& option : TrainingOptionTable()) {
+    const OptionCheck check = CheckOption(options, option);
+    if (!check.ok()) throw std::invalid_argument(std::string(option.name) + ": " + check.message);
   }
-  if (o.patience < 0) fail("the patience must not be negative");
-  if (o.threads < 0) fail("the thread count must not be negative");
 }
 
 }  // namespace training

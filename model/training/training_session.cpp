@@ -16,6 +16,7 @@
 #include "model/training/epochs.h"
 #include "model/training/shuffle.h"
 #include "model/training/training_checks.h"
+#include "talvo/number_text.h"
 
 namespace talvo {
 namespace {
@@ -49,15 +50,30 @@ struct RowSplit {
   std::vector<std::size_t> validation;
 };
 
+// Refuses a split that leaves no row to train on, or that holds out none
+// for a share above 0, naming the rows and the share.
+void RequireRowsOnBothSides(std::size_t rows, std::size_t held, double validationFraction) {
+  const std::string share = "the validation share " + ShortestText(validationFraction);
+  const std::string count = std::to_string(rows) + (rows == 1 ? " row" : " rows");
+  if (rows == 0) throw DataRefusal("the data has no rows to train on");
+  if (held == rows) {
+    throw DataRefusal(share + " holds out all " + count + ", leaving none to train on");
+  }
+  if (held == 0 && validationFraction > 0.0) {
+    throw DataRefusal(share + " holds out no row: " + count + " times " +
+                                ShortestText(validationFraction) + ", rounded down, is 0");
+  }
+}
+
 RowSplit SplitRows(std::size_t rows, double validationFraction) {
   const auto held =
       static_cast<std::size_t>(std::floor(static_cast<double>(rows) * validationFraction));
+  RequireRowsOnBothSides(rows, held, validationFraction);
   RowSplit split;
   split.training.resize(rows - held);
   std::iota(split.training.begin(), split.training.end(), std::size_t{0});
   split.validation.resize(held);
   std::iota(split.validation.begin(), split.validation.end(), split.training.size());
-  if (split.training.empty()) throw std::invalid_argument("the data has no rows to train on");
   return split;
 }
 

@@ -173,9 +173,13 @@ def test_malformed_data_is_a_value_error_naming_file_and_line(tmp_path, name):
     assert str(error.value).startswith(f"{path}:")
 
 
+NO_COUNTS = ": CSV rows are split into inputs and outputs by the inputs= and outputs= counts, " \
+            "and both must be given"
+
+
 @pytest.mark.parametrize("counts,message", [
-    ({}, "ParseData: CSV data needs its input and output counts"),
-    (dict(inputs=2), "ParseData: CSV data needs its input and output counts"),
+    ({}, NO_COUNTS),
+    (dict(inputs=2), NO_COUNTS),
     (dict(inputs=-1, outputs=1), "inputs must not be negative"),
     (dict(inputs=1, outputs=-1), "outputs must not be negative"),
 ])
@@ -183,7 +187,8 @@ def test_data_counts_that_cannot_split_rows_are_refused(tmp_path, counts, messag
     (tmp_path / "rows.csv").write_text("0,0,0\n")
     with pytest.raises(ValueError) as error:
         talvo.read_data(tmp_path / "rows.csv", **counts)
-    assert str(error.value) == message
+    expected = str(tmp_path / "rows.csv") + message if message == NO_COUNTS else message
+    assert str(error.value) == expected
 
 
 def test_an_unsavable_network_leaves_the_old_file(tmp_path):

@@ -47,18 +47,32 @@ def test_keywords_and_repr():
 
 
 @pytest.mark.parametrize("shape,message", [
-    ((-1, 1, 1, 1), "FeedForwardNet: inputCount must not be negative"),
-    ((1, -1, 1, 1), "FeedForwardNet: outputCount must not be negative"),
-    ((1, 1, -1, 1), "FeedForwardNet: hiddenLayerCount must not be negative"),
-    ((1, 1, 1, -1), "FeedForwardNet: hiddenLayerWidth must not be negative"),
-    ((1, 1, 1, -2**40), "FeedForwardNet: hiddenLayerWidth must not be negative"),
+    ((-1, 1, 1, 1), "the number of inputs must not be negative"),
+    ((1, -1, 1, 1), "the number of outputs must not be negative"),
+    ((1, 1, -1, 1), "the number of hidden layers must not be negative"),
+    ((1, 1, 1, -1), "the number of neurons in a hidden layer must not be negative"),
+    ((1, 1, 1, -2**40), "the number of neurons in a hidden layer must not be negative"),
     # 65536 * 65537 weights in layer 0 alone: past 2^31 - 1.
-    ((65536, 1, 1, 65536), "FeedForwardNet: the shape's weight count does not fit in int32_t"),
-    ((2**31, 1, 0, 0), "Network: inputs must be at most 2147483647"),
-    ((1, 1, 1, 2**40), "Network: width must be at most 2147483647"),
+    ((65536, 1, 1, 65536),
+     "a network of these sizes has more than 2147483647 weights, the most it may have"),
+    ((2**31, 1, 0, 0), "inputs must be at most 2147483647"),
+    ((1, 1, 1, 2**40), "width must be at most 2147483647"),
+    ((2**70, 1, 1, 1), "inputs must be at most 2147483647"),
+    ((1, 1, -2**70, 1), "the number of hidden layers must not be negative"),
 ])
 def test_refused_shapes(shape, message):
     with pytest.raises(ValueError) as error:
+        talvo.Network(*shape)
+    assert str(error.value) == message
+
+
+@pytest.mark.parametrize("shape,message", [
+    ((2.0, 1, 1, 1), "inputs must be an int, not float"),
+    ((2, 1, True, 1), "hidden_layers must be an int, not bool"),
+    ((2, 1, 1, "3"), "width must be an int, not str"),
+])
+def test_sizes_of_another_type_are_a_short_type_error(shape, message):
+    with pytest.raises(TypeError) as error:
         talvo.Network(*shape)
     assert str(error.value) == message
 

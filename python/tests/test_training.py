@@ -114,28 +114,92 @@ def test_an_unknown_algorithm_is_refused_as_the_program_refuses_it(tmp_path):
     before = net.weights
     with pytest.raises(ValueError) as error:
         net.train(*xor_rows(), algorithm="sgd")
-    assert str(error.value) == "'sgd' is not incremental, batch or rprop"
+    assert str(error.value) == "algorithm: 'sgd' is not incremental, batch or rprop"
     assert str(error.value) in err
     assert_same_bits(net.weights, before)
 
 
-@pytest.mark.parametrize("options,message", [
-    (dict(rate=math.inf), "the learning rate must be finite"),
-    (dict(momentum=math.nan), "the momentum must be finite"),
-    (dict(epochs=-1), "the epoch limit must not be negative"),
-    (dict(target_error=-0.5), "the target error must not be negative"),
-    (dict(validation=1.0), "the validation fraction must be at least 0 and below 1"),
-    (dict(validation=-0.1), "the validation fraction must be at least 0 and below 1"),
-    (dict(patience=-1), "the patience must not be negative"),
-    (dict(threads=-2), "the thread count must not be negative"),
+# Each option out of range, with the talvo program's arguments for the
+# same value: Python raises the program's message, the option named by its
+# keyword instead of --NAME, and changes nothing.
+@pytest.mark.parametrize("options,args,error", [
+    (dict(rate=math.inf), ["--rate", "inf"], ValueError),
+    (dict(rate=-0.5), ["--rate", "-0.5"], ValueError),
+    (dict(momentum=math.nan), ["--momentum", "nan"], ValueError),
+    (dict(epochs=-1), ["--epochs", "-1"], ValueError),
+    (dict(epochs=2**70), ["--epochs", str(2**70)], OverflowError),
+    (dict(target_error=-0.5), ["--target-error", "-0.5"], ValueError),
+    (dict(target_error=math.nan), ["--target-error", "nan"], ValueError),
+    (dict(validation=1.0), ["--validation", "1"], ValueError),
+    (dict(validation=-0.1), ["--validation", "-0.1"], ValueError),
+    (dict(patience=-1), ["--patience", "-1"], ValueError),
+    (dict(seed=-1), ["--seed", "-1"], ValueError),
+    (dict(seed=2**64), ["--seed", str(2**64)], OverflowError),
+    (dict(threads=-2), ["--threads", "-2"], ValueError),
 ])
-def test_options_out_of_range_are_refused(options, message):
-    net = talvo.Network(2, 1, 1, 3)
+def test_options_out_of_range_get_the_programs_message(tmp_path, options, args, error):
+    new_network(tmp_path / "net", 2, 1, 1, 3)
+    write_fann(tmp_path / "xor.data", *xor_rows())
+    _, err = run_talvo("train", tmp_path / "net", tmp_path / "xor.data", *args, status=2)
+    program = err.splitlines()[0].removeprefix("talvo: " + args[0] + ": ")
+    net = talvo.load(tmp_path / "net")
     before = net.weights
-    with pytest.raises(ValueError) as error:
+    with pytest.raises(error) as raised:
         net.train(*xor_rows(), **options)
-    assert str(error.value) == message
+    (keyword,) = options
+    assert str(raised.value) == keyword + ": " + program
     assert_same_bits(net.weights, before)
+
+
+@pytest.mark.parametrize("options,message", [
+    (dict(lr=0.1), "train() got an unexpected keyword argument 'lr'"),
+    (dict(epochs=1.5), "epochs must be an int, not float"),
+    (dict(algorithm=2), "algorithm must be a str, not int"),
+    (dict(shuffle="yes"), "shuffle must be a bool, not str"),
+    (dict(rate="fast"), "rate must be a number, not str"),
+])
+def test_an_unknown_keyword_or_a_wrong_type_is_a_short_type_error(options, message):
+    with pytest.raises(TypeError) as raised:
+        talvo.Network(2, 1, 1, 3).train(np.zeros((4, 2)), np.zeros((4, 1)), **options)
+    assert str(raised.value) == message
+
+
+def test_options_by_position_follow_the_documented_order():
+    inputs, desired = xor_rows()
+    a = talvo.Network(2, 1, 1, 3)
+    b = copy.deepcopy(a)
+    a.train(inputs, desired, "batch", 0.5, 0.0, 7)
+    b.train(inputs, desired, algorithm="batch", rate=0.5, epochs=7)
+    assert_same_bits(a.weights, b.weights)
+    with pytest.raises(TypeError, match="multiple values for argument 'rate'"):
+        a.train(inputs, desired, "batch", 0.5, rate=0.5)
+
+
+def test_a_flag_takes_an_int_as_a_truth_value():
+    inputs, desired = random_rows(3, 40, 2, 1)
+    start = talvo.Network(2, 1, 1, 3)
+    weights = []
+    for shuffle in [True, 1, np.bool_(True), False, 0]:
+        net = copy.deepcopy(start)
+        net.train(inputs, desired, algorithm="incremental", shuffle=shuffle, seed=4, epochs=3)
+        weights.append(net.weights)
+    assert_same_bits(weights[1], weights[0])
+    assert_same_bits(weights[2], weights[0])
+    assert_same_bits(weights[4], weights[3])
+    assert weights[3].tobytes() != weights[0].tobytes(), "shuffling changes incremental training"
+
+
+def test_a_validation_share_that_holds_out_no_row_is_refused(tmp_path):
+    new_network(tmp_path / "net", 2, 1, 1, 3)
+    write_fann(tmp_path / "xor.data", *xor_rows())
+    _, err = run_talvo("train", tmp_path / "net", tmp_path / "xor.data", "--validation", "0.2",
+                       status=2)
+    # floor(4 rows x 0.2) = 0 rows held out.
+    message = "the validation share 0.2 holds out no row: 4 rows times 0.2, rounded down, is 0"
+    assert err == "talvo: " + str(tmp_path / "xor.data") + ": " + message + "\n"
+    with pytest.raises(ValueError) as raised:
+        talvo.load(tmp_path / "net").train(*xor_rows(), validation=0.2)
+    assert str(raised.value) == message
 
 
 @pytest.mark.parametrize("inputs,desired,message", [
@@ -400,5 +464,5 @@ def test_options_out_of_range_are_refused_before_the_warning():
     inputs, _ = xor_rows()
     with warnings.catch_warnings():
         warnings.simplefilter("error")
-        with pytest.raises(ValueError, match="the momentum must be finite"):
+        with pytest.raises(ValueError, match="momentum: 'nan' is not a number"):
             talvo.Network(2, 1, 1, 3).train(inputs, [[-1], [1], [1], [-1]], momentum=math.nan)

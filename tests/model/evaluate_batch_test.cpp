@@ -17,7 +17,7 @@ class BatchKernels : public Kernels {};
 TEST_P(BatchKernels, BatchRowsMatchTheReference) {
   std::mt19937 rng(3);
   ReferenceValues values(rng, 2.0f, 0.02);
-  const ReferenceShape s{30, 7, 2, 33};
+  const talvo::NetworkShape s{30, 7, 2, 33};
   FeedForwardNet net(s.inputs, s.outputs, s.hidden, s.width);
   const std::vector<float> weights = values.Array(static_cast<size_t>(net.CountWeights()));
   ASSERT_TRUE(net.ImportWeights(weights));

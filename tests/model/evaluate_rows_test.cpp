@@ -20,7 +20,7 @@ class RowsKernels : public Kernels {};
 // Shapes from the tiny default network to wide layers; row counts from
 // none to enough for every core.
 struct RowsCase {
-  ReferenceShape shape;
+  talvo::NetworkShape shape;
   size_t rows;
 };
 

@@ -19,7 +19,7 @@ namespace {
 
 struct KnownCase {
   const char* name;
-  ReferenceShape shape;
+  talvo::NetworkShape shape;
   std::vector<float> weights;
   std::vector<float> inputs;
   std::vector<float> expected;
@@ -141,7 +141,7 @@ TEST_P(EvaluateKernels, MatchTheReferenceOverRandomShapesAndValues) {
       SCOPED_TRACE(regime.name);
       ReferenceValues values(rng, regime.scale, regime.specialShare);
       for (int trial = 0; trial < range.trials; ++trial) {
-        const ReferenceShape s{size(rng), size(rng), hidden(rng), size(rng)};
+        const talvo::NetworkShape s{size(rng), size(rng), hidden(rng), size(rng)};
         SCOPED_TRACE(ShapeText(s));
         const std::vector<float> weights = values.Array(WeightCount(s));
         const FeedForwardNet net = NetWith(s, weights);
@@ -161,7 +161,7 @@ TEST_P(EvaluateKernels, MatchTheReferenceOverRandomShapesAndValues) {
 // within a few double ulps of 0.5, a float and so a boundary for these
 // modes.
 TEST_P(EvaluateKernels, MatchTheReferenceUnderEveryRoundingMode) {
-  const ReferenceShape shapes[] = {{2, 2, 2, 3},   {6, 2, 1, 5},  {5, 3, 1, 20},
+  const talvo::NetworkShape shapes[] = {{2, 2, 2, 3},   {6, 2, 1, 5},  {5, 3, 1, 20},
                                    {16, 4, 2, 32}, {40, 9, 1, 70}};
   Paths taken;
   std::mt19937 rng(11);
@@ -169,7 +169,7 @@ TEST_P(EvaluateKernels, MatchTheReferenceUnderEveryRoundingMode) {
     SCOPED_TRACE(rounding.name);
     for (const float scale : {1.5f, 1e-16f}) {
       ReferenceValues values(rng, scale, 0.0);
-      for (const ReferenceShape& s : shapes) {
+      for (const talvo::NetworkShape& s : shapes) {
         SCOPED_TRACE(ShapeText(s));
         const std::vector<float> weights = values.Array(WeightCount(s));
         const FeedForwardNet net = NetWith(s, weights);
@@ -204,7 +204,7 @@ TEST_P(EvaluateKernels, MatchTheReferenceOnEveryTinyShape) {
       for (int32_t outputs = 0; outputs <= 4; ++outputs) {
         for (int32_t hidden = 0; hidden <= 2; ++hidden) {
           for (int32_t width = 0; width <= 4; ++width) {
-            const ReferenceShape s{inputs, outputs, hidden, width};
+            const talvo::NetworkShape s{inputs, outputs, hidden, width};
             SCOPED_TRACE(ShapeText(s));
             const std::vector<float> weights = values.Array(WeightCount(s));
             const FeedForwardNet net = NetWith(s, weights);
@@ -279,7 +279,7 @@ TEST_P(EvaluateKernels, SumsRoundTwiceAsTheRuleSays) {
   std::mt19937 rng(7);
   Paths taken;
   for (const TrapCase& c : kTraps) {
-    const ReferenceShape s{c.inputs, c.neurons, 0, 0};
+    const talvo::NetworkShape s{c.inputs, c.neurons, 0, 0};
     SCOPED_TRACE(ShapeText(s) + ", trap at input " + std::to_string(c.at));
     std::vector<float> in(static_cast<size_t>(c.inputs), 0.5f);
     in[c.at] = 1.0f;
@@ -308,7 +308,7 @@ TEST_P(EvaluateKernels, SumsRoundTwiceAsTheRuleSays) {
 }
 
 TEST_P(EvaluateKernels, SeeWeightsWrittenStraightIntoTheFields) {
-  const ReferenceShape s{20, 12, 1, 40};
+  const talvo::NetworkShape s{20, 12, 1, 40};
   FeedForwardNet net(s.inputs, s.outputs, s.hidden, s.width);
   const std::vector<float> in(20, 0.75f);
   const std::vector<float> before = net.Evaluate(in);

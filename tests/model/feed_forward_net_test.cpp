@@ -14,7 +14,7 @@ namespace {
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
 struct ShapeCase {
-  ReferenceShape shape;
+  talvo::NetworkShape shape;
   std::vector<int32_t> neuronsPerLayer;
   std::vector<int32_t> inputsPerLayer;
   int32_t weightCount;  // by hand from the layer table
@@ -48,6 +48,7 @@ TEST_P(Shapes, LayersCountsAndDraws) {
   const FeedForwardNet net(c.shape.inputs, c.shape.outputs, c.shape.hidden,
                            c.shape.width);
   EXPECT_EQ(draws.count(), 2u * c.weightCount);
+  EXPECT_TRUE(net.Shape() == c.shape) << "the four sizes as given";
   ASSERT_EQ(net.layers.size(), c.neuronsPerLayer.size());
   for (size_t i = 0; i < net.layers.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "layer " << i);
@@ -68,7 +69,7 @@ TEST_P(Shapes, LayersCountsAndDraws) {
 INSTANTIATE_TEST_SUITE_P(
     FeedForwardNet, Shapes, testing::ValuesIn(kShapes),
     [](const testing::TestParamInfo<ShapeCase>& info) {
-      const ReferenceShape& s = info.param.shape;
+      const talvo::NetworkShape& s = info.param.shape;
       return "In" + std::to_string(s.inputs) + "Out" + std::to_string(s.outputs) +
              "Hidden" + std::to_string(s.hidden) + "Width" + std::to_string(s.width);
     });
@@ -125,27 +126,29 @@ TEST(FeedForwardNet, CopiesAreDeep) {
 
 namespace {
 
+// `named`: part of the message, in the user's words (no type or field
+// names); 2147483647 is INT32_MAX, the most weights a network holds.
 struct RejectedShape {
-  ReferenceShape shape;
+  talvo::NetworkShape shape;
   const char* named;
 };
 
 const RejectedShape kRejectedShapes[] = {
-    {{-1, 2, 2, 3}, "inputCount"},
-    {{2, -1, 2, 3}, "outputCount"},
-    {{2, 2, -1, 3}, "hiddenLayerCount"},
-    {{2, 2, 2, -1}, "hiddenLayerWidth"},
-    {{std::numeric_limits<int32_t>::min(), 0, 0, 0}, "inputCount"},
+    {{-1, 2, 2, 3}, "the number of inputs must not be negative"},
+    {{2, -1, 2, 3}, "the number of outputs must not be negative"},
+    {{2, 2, -1, 3}, "the number of hidden layers must not be negative"},
+    {{2, 2, 2, -1}, "the number of neurons in a hidden layer must not be negative"},
+    {{std::numeric_limits<int32_t>::min(), 0, 0, 0}, "the number of inputs"},
     // Weight counts past 2^31 - 1:
     // 1 * (2^31 - 1 + 1) = 2^31.
-    {{kMax, 1, 0, 0}, "weight count"},
+    {{kMax, 1, 0, 0}, "has more than 2147483647 weights"},
     // 2^30 hidden layers of width 1: 2 + (2^30 - 1) * 2 + 2 = 2^31 + 2.
-    {{1, 1, 1 << 30, 1}, "weight count"},
+    {{1, 1, 1 << 30, 1}, "has more than 2147483647 weights"},
     // One middle layer of 65536 * 65537 = 4295032832 weights.
-    {{2, 2, 2, 65536}, "weight count"},
+    {{2, 2, 2, 65536}, "has more than 2147483647 weights"},
     // 2^31 - 1 hidden layers would make 2^31 layers.
-    {{0, 0, kMax, 0}, "weight count"},
-    {{kMax, kMax, kMax, kMax}, "weight count"},
+    {{0, 0, kMax, 0}, "has more than 2147483647 weights"},
+    {{kMax, kMax, kMax, kMax}, "has more than 2147483647 weights"},
 };
 
 void ExpectRejected(const RejectedShape& c, const std::function<void()>& call) {
@@ -161,7 +164,7 @@ void ExpectRejected(const RejectedShape& c, const std::function<void()>& call) {
 
 TEST(FeedForwardNet, ConstructorRejectsBadShapesWithoutDrawing) {
   for (const RejectedShape& c : kRejectedShapes) {
-    const ReferenceShape& s = c.shape;
+    const talvo::NetworkShape& s = c.shape;
     SCOPED_TRACE(testing::Message() << s.inputs << ", " << s.outputs << ", "
                                     << s.hidden << ", " << s.width);
     ScriptedDraws draws({1});
@@ -176,7 +179,7 @@ TEST(FeedForwardNet, SetShapeRejectsBadShapesAndChangesNothing) {
   const std::vector<float> in = {1, 2, 3};
   const std::vector<float> out = net.Evaluate(in);
   for (const RejectedShape& c : kRejectedShapes) {
-    const ReferenceShape& s = c.shape;
+    const talvo::NetworkShape& s = c.shape;
     SCOPED_TRACE(testing::Message() << s.inputs << ", " << s.outputs << ", "
                                     << s.hidden << ", " << s.width);
     ScriptedDraws draws({1});

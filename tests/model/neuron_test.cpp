@@ -133,13 +133,14 @@ struct RejectedCounts {
   const char* named;
 };
 
+// `named`: part of the message, in the user's words, not the fields'.
 const RejectedCounts kRejectedLayers[] = {
-    {-1, 2, "neuronCount"},
-    {std::numeric_limits<int32_t>::min(), 0, "neuronCount"},
-    {3, -1, "inputsPerNeuron"},
+    {-1, 2, "number of neurons must not be negative"},
+    {std::numeric_limits<int32_t>::min(), 0, "number of neurons must not be negative"},
+    {3, -1, "number of inputs must not be negative"},
     // With no neurons the bad input count is still rejected.
-    {0, -7, "inputsPerNeuron"},
-    {1, std::numeric_limits<int32_t>::max(), "inputsPerNeuron"},
+    {0, -7, "number of inputs must not be negative"},
+    {1, std::numeric_limits<int32_t>::max(), "2147483647 inputs have more weights"},
 };
 
 }  // namespace

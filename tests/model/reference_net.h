@@ -90,18 +90,18 @@ public:
   ScopedRounding& operator=(const ScopedRounding&) = delete;
 };
 
-inline size_t WeightCount(const ReferenceShape& s) {
+inline size_t WeightCount(const talvo::NetworkShape& s) {
   return static_cast<size_t>(FeedForwardNet(s.inputs, s.outputs, s.hidden, s.width).CountWeights());
 }
 
 // A network of shape s with the weights w.
-inline FeedForwardNet NetWith(const ReferenceShape& s, const std::vector<float>& w) {
+inline FeedForwardNet NetWith(const talvo::NetworkShape& s, const std::vector<float>& w) {
   FeedForwardNet net(s.inputs, s.outputs, s.hidden, s.width);
   EXPECT_TRUE(net.ImportWeights(w));
   return net;
 }
 
-inline std::string ShapeText(const ReferenceShape& s) {
+inline std::string ShapeText(const talvo::NetworkShape& s) {
   return "shape " + std::to_string(s.inputs) + ", " + std::to_string(s.outputs) + ", " +
          std::to_string(s.hidden) + ", " + std::to_string(s.width);
 }

@@ -20,7 +20,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 struct NonFiniteCase {
   const char* name;
-  ReferenceShape shape;
+  talvo::NetworkShape shape;
   std::vector<float> weights;
   std::vector<float> inputs;   // one row
   std::vector<float> desired;
@@ -90,7 +90,7 @@ TEST(TrainNonFinite, NamesWhereItBeganAndGivesBackTheWeights) {
 // weights given back are the reference's after the last finite epoch.
 TEST(TrainNonFinite, GivesBackTheLastFiniteEpochsWeights) {
   std::mt19937 rng(8);
-  const ReferenceShape s{3, 2, 1, 4};
+  const talvo::NetworkShape s{3, 2, 1, 4};
   const std::vector<float> weights = RandomWeights(rng, s);
   const ReferenceRows rows = RandomRows(rng, s, 12);
   FeedForwardNet net = NetWith(s, weights);

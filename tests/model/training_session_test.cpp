@@ -54,7 +54,7 @@ void ExpectSameResult(const talvo::TrainingResult& expected, const talvo::Traini
 
 struct SessionCase {
   const char* name;
-  ReferenceShape shape;
+  talvo::NetworkShape shape;
   size_t rows;
   void (*options)(TrainingOptions&);
   StopReason stop;       // what Train must give, so the case tests what it names
@@ -156,7 +156,7 @@ TEST(TrainingSession, EpochByEpochGivesTrainsBits) {
 // The weights between epochs are those Train leaves after as many epochs.
 TEST(TrainingSession, WeightsAfterEachEpochAreTrainsWithThatEpochLimit) {
   std::mt19937 rng(17);
-  const ReferenceShape s{3, 2, 1, 5};
+  const talvo::NetworkShape s{3, 2, 1, 5};
   const std::vector<float> weights = RandomWeights(rng, s);
   const talvo::DataSet data = ToDataSet(RandomRows(rng, s, 40));
   for (const TrainingAlgorithm algorithm :
@@ -196,7 +196,7 @@ struct ReferenceSchedule {
   std::vector<ReferenceEpoch> epochs;
 };
 
-ReferenceSchedule RunReferenceSchedule(const ReferenceShape& s, const std::vector<float>& w,
+ReferenceSchedule RunReferenceSchedule(const talvo::NetworkShape& s, const std::vector<float>& w,
                                        const ReferenceRows& rows,
                                        const std::vector<Stretch>& stretches) {
   using namespace reference_training;
@@ -257,7 +257,7 @@ TEST(TrainingSession, OptionsChangedBetweenEpochsApplyFromTheNext) {
       {3, Ref(A::kBatch, [](ReferenceTrainingOptions& o) { o.validationFraction = 0.25; })},
   };
   std::mt19937 rng(31);
-  const ReferenceShape s{3, 2, 2, 4};
+  const talvo::NetworkShape s{3, 2, 2, 4};
   const std::vector<float> weights = RandomWeights(rng, s);
   const ReferenceRows rows = RandomRows(rng, s, 90);
   const ReferenceSchedule expected = RunReferenceSchedule(s, weights, rows, stretches);
@@ -292,7 +292,7 @@ TEST(TrainingSession, OptionsChangedBetweenEpochsApplyFromTheNext) {
 // from the start.
 TEST(TrainingSession, RunsOnAfterAStopAsTrainWithLooserOptions) {
   std::mt19937 rng(8);
-  const ReferenceShape s{2, 1, 1, 4};
+  const talvo::NetworkShape s{2, 1, 1, 4};
   const std::vector<float> weights = RandomWeights(rng, s);
   const talvo::DataSet data = ToDataSet(RandomRows(rng, s, 20));
   TrainingOptions options;

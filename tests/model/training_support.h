@@ -10,7 +10,7 @@
 #include "talvo/training.h"
 
 // Random weights for a network of shape s: uniform in -1 .. 1.
-inline std::vector<float> RandomWeights(std::mt19937& rng, const ReferenceShape& s) {
+inline std::vector<float> RandomWeights(std::mt19937& rng, const talvo::NetworkShape& s) {
   std::uniform_real_distribution<float> value(-1.0f, 1.0f);
   std::vector<float> w(WeightCount(s));
   for (float& v : w) v = value(rng);
@@ -18,7 +18,7 @@ inline std::vector<float> RandomWeights(std::mt19937& rng, const ReferenceShape&
 }
 
 // Random rows: inputs in -2 .. 2, desired outputs in 0 .. 1.
-inline ReferenceRows RandomRows(std::mt19937& rng, const ReferenceShape& s, size_t count) {
+inline ReferenceRows RandomRows(std::mt19937& rng, const talvo::NetworkShape& s, size_t count) {
   std::uniform_real_distribution<float> input(-2.0f, 2.0f);
   std::uniform_real_distribution<float> desired(0.0f, 1.0f);
   ReferenceRows rows;

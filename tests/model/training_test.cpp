@@ -24,7 +24,7 @@ using talvo::TrainingAlgorithm;
 
 struct TrainingCase {
   const char* name;
-  ReferenceShape shape;
+  talvo::NetworkShape shape;
   size_t rows;
   ReferenceTrainingOptions options;
   const char* stop;  // what the reference must report, so the case tests what it names
@@ -93,7 +93,7 @@ struct ModelRun {
   talvo::TrainingResult result;
 };
 
-ModelRun TrainModel(const ReferenceShape& shape, const std::vector<float>& weights,
+ModelRun TrainModel(const talvo::NetworkShape& shape, const std::vector<float>& weights,
                     const ReferenceRows& rows, const ReferenceTrainingOptions& o, int32_t threads) {
   FeedForwardNet net = NetWith(shape, weights);
   ModelRun run;
@@ -155,7 +155,7 @@ TEST_P(TrainingKernels, MatchTheReferenceOverRandomShapes) {
   std::uniform_int_distribution<int32_t> hidden(0, 2);
   Paths taken;
   for (int trial = 0; trial < 12; ++trial) {
-    const ReferenceShape s{size(rng), size(rng), hidden(rng), size(rng)};
+    const talvo::NetworkShape s{size(rng), size(rng), hidden(rng), size(rng)};
     SCOPED_TRACE(ShapeText(s));
     const std::vector<float> weights = RandomWeights(rng, s);
     const ReferenceRows rows = RandomRows(rng, s, 90);
@@ -180,7 +180,7 @@ INSTANTIATE_KERNEL_TESTS(TrainingKernels);
 
 TEST(Train, CallbackStopsKeepingThatEpochsWeights) {
   std::mt19937 rng(5);
-  const ReferenceShape s{3, 2, 1, 4};
+  const talvo::NetworkShape s{3, 2, 1, 4};
   const std::vector<float> weights = RandomWeights(rng, s);
   const ReferenceRows rows = RandomRows(rng, s, 10);
   FeedForwardNet net = NetWith(s, weights);
@@ -217,6 +217,7 @@ TEST(Train, RefusesMismatchedDataAndBadOptionsChangingNothing) {
   using Change = void (*)(talvo::TrainingOptions&);
   const Change bad[] = {
       [](talvo::TrainingOptions& o) { o.rate = NAN; },
+      [](talvo::TrainingOptions& o) { o.rate = -0.5f; },
       [](talvo::TrainingOptions& o) { o.momentum = INFINITY; },
       [](talvo::TrainingOptions& o) { o.maxEpochs = -1; },
       [](talvo::TrainingOptions& o) { o.targetError = -0.5; },

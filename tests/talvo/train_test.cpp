@@ -75,6 +75,16 @@ const Case kCases[] = {
        o.maxEpochs = 500;
      }),
      false, talvo::StopReason::kEarlyStop},
+    // A flag turned off again, and a number written with its '+'.
+    {"ShuffleTurnedOff",
+     {"--algorithm", "incremental", "--shuffle", "--shuffle=false", "--rate", "+0.3", "--epochs",
+      "20"},
+     With([](auto& o) {
+       o.algorithm = talvo::TrainingAlgorithm::kIncremental;
+       o.rate = 0.3f;
+       o.maxEpochs = 20;
+     }),
+     false, talvo::StopReason::kMaxEpochs},
     {"NoEpochs", {"--epochs", "0"}, With([](auto& o) { o.maxEpochs = 0; }), false,
      talvo::StopReason::kMaxEpochs},
 };
@@ -149,5 +159,44 @@ TEST(Train, ReadsCsvDataByTheNetworksCounts) {
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(ReadFile(dir / "out"), talvo::NetworkText(expected));
 }
+
+struct RefusedData {
+  const char* name;
+  const char* text;        // the FANN data
+  const char* validation;  // --validation
+  const char* message;     // after "talvo: DATA: "
+};
+
+void PrintTo(const RefusedData& c, std::ostream* os) { *os << c.name; }
+
+// Data that training refuses: the message names DATA as given, the status
+// is 2, NET is as it was and no OUT is written. XOR's four rows times 0.2
+// is 0.8, rounded down to no row held out.
+const RefusedData kRefusedData[] = {
+    {"NoRows", "0 2 1\n", "0", "the data has no rows to train on"},
+    {"ShareHoldsOutNoRow", "4 2 1\n0 0\n0\n0 1\n1\n1 0\n1\n1 1\n0\n", "0.2",
+     "the validation share 0.2 holds out no row: 4 rows times 0.2, rounded down, is 0"},
+};
+
+class TrainRefuses : public testing::TestWithParam<RefusedData> {};
+
+TEST_P(TrainRefuses, DataItCannotTrainOnNamingTheFile) {
+  const RefusedData& c = GetParam();
+  ScratchDir dir;
+  NewNetwork(dir / "net", 2, 1, 1, 3);
+  const std::string network = ReadFile(dir / "net");
+  WriteFile(dir / "rows.data", c.text);
+  const TalvoOutcome outcome = RunTalvo({"train", dir / "net", dir / "rows.data", "-o",
+                                         dir / "out", "--validation", c.validation});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err, "talvo: " + (dir / "rows.data") + ": " + c.message + "\n");
+  EXPECT_EQ(ReadFile(dir / "net"), network);
+  EXPECT_EQ(dir.Names(), (std::set<std::string>{"net", "rows.data"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrainRefuses, testing::ValuesIn(kRefusedData),
+                         [](const testing::TestParamInfo<RefusedData>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

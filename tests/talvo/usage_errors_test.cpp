@@ -44,12 +44,39 @@ const Case kCases[] = {
     {"InputsNegative",
      {"new", "--inputs", "-1", "--outputs", "1", "--hidden-layers", "1", "--width", "2"},
      "--inputs"},
+    // The sizes read as the training options' whole numbers do, up to
+    // INT32_MAX.
     {"WidthTooLarge",
      {"new", "--inputs", "1", "--outputs", "1", "--hidden-layers", "1", "--width", "3000000000"},
-     "--width"},
+     "--width: must be a whole number from 0 to 2147483647, not 3000000000"},
+    {"InputsNotWhole",
+     {"new", "--inputs", "2.5", "--outputs", "1", "--hidden-layers", "1", "--width", "2"},
+     "--inputs: '2.5' is not a whole number"},
+    // 65536 x 65537 weights in the first layer alone, past INT32_MAX: the
+    // model's refusal, in the user's words.
+    {"NetworkTooLarge",
+     {"new", "--inputs", "65536", "--outputs", "1", "--hidden-layers", "1", "--width", "65536"},
+     "talvo: a network of these sizes has more than 2147483647 weights, the most it may have"},
     // A finite float text whose value is beyond every float: the model
     // refuses a rate that is not finite.
     {"RateOverflows", {"train", "NET", "DATA", "--rate", "1e39"}, "rate"},
+    // The model's option table says what is wrong, in the same words as
+    // Python and the lab; a whole number beyond its type is refused, not
+    // clamped to INT64_MAX.
+    {"TargetErrorNan", {"train", "NET", "DATA", "--target-error", "nan"},
+     "--target-error: 'nan' is not a number"},
+    {"EpochsBeyondInt64", {"train", "NET", "DATA", "--epochs", "10000000000000000000000"},
+     "--epochs: must be a whole number from 0 to 9223372036854775807, not "
+     "10000000000000000000000"},
+    {"RateNegative", {"train", "NET", "DATA", "--rate", "-0.5"},
+     "--rate: must be a finite number, at least 0, not -0.5"},
+    {"SeedBeyondUint64", {"train", "NET", "DATA", "--seed", "18446744073709551616"},
+     "--seed: must be a whole number from 0 to 18446744073709551615"},
+    {"ShuffleNeitherTrueNorFalse", {"train", "NET", "DATA", "--shuffle=maybe"},
+     "--shuffle: 'maybe' is neither true nor false"},
+    // DATA has one row: floor(1 x 0.5) holds out none.
+    {"ValidationHoldsOutNoRow", {"train", "NET", "DATA", "--validation", "0.5"},
+     "rows.data: the validation share 0.5 holds out no row: 1 row times 0.5, rounded down, is 0"},
 };
 
 class UsageErrors : public testing::TestWithParam<Case> {};

@@ -46,11 +46,7 @@ void RequireDataWithinLimits(const DataSet& data, const std::string& path) {
 
 }  // namespace
 
-NetShape ShapeOf(const FeedForwardNet& net) {
-  return {net.inputCount, net.outputCount, net.hiddenLayerCount, net.hiddenLayerWidth};
-}
-
-void RequireShapeWithinLimits(const NetShape& s) {
+void RequireShapeWithinLimits(const NetworkShape& s) {
   const auto fail = [](const std::string& what) { throw std::invalid_argument(what); };
   if (s.inputs < 1 || s.inputs > kMaxInputs) {
     fail("the lab takes 1 to " + std::to_string(kMaxInputs) + " inputs");
@@ -58,10 +54,10 @@ void RequireShapeWithinLimits(const NetShape& s) {
   if (s.outputs < 1 || s.outputs > kMaxOutputs) {
     fail("the lab takes 1 to " + std::to_string(kMaxOutputs) + " outputs");
   }
-  if (s.hiddenLayers < 0 || s.hiddenLayers > kMaxHiddenLayers) {
+  if (s.hidden < 0 || s.hidden > kMaxHiddenLayers) {
     fail("the lab takes at most " + std::to_string(kMaxHiddenLayers) + " hidden layers");
   }
-  if (s.hiddenLayers > 0 && (s.width < 1 || s.width > kMaxHiddenWidth)) {
+  if (s.hidden > 0 && (s.width < 1 || s.width > kMaxHiddenWidth)) {
     fail("the lab takes hidden layers of 1 to " + std::to_string(kMaxHiddenWidth) + " neurons");
   }
 }
@@ -87,7 +83,7 @@ FeedForwardNet LabDocument::NetworkAt(int64_t epoch) const {
 }
 
 void LabDocument::WeightsInto(int64_t epoch, FeedForwardNet& net) const {
-  if (!(ShapeOf(net) == Shape())) throw std::invalid_argument("a network of another shape");
+  if (!(net.Shape() == Shape())) throw std::invalid_argument("a network of another shape");
   net.ImportWeights(history->WeightsAt(epoch));
 }
 
@@ -141,27 +137,29 @@ void LabDocument::Begin(FeedForwardNet net, std::shared_ptr<const DataSet> rows)
   history = std::make_shared<EpochHistory>(start.ExportWeights(), options);
   savedEpoch = 0;
   wantRunning = false;
-  problem = worker->Load({start, data, options, history});
+  const std::string dataName =
+      builtin ? "the built-in data (" + BuiltinDescription(*builtin) + ")" : dataPath;
+  problem = worker->Load({start, data, options, history, dataName});
 }
 
 FeedForwardNet LabDocument::NetworkFor(int32_t inputs, int32_t outputs,
                                        KeptWeights kept) const {
-  const NetShape shape = Shape();
+  const NetworkShape shape = Shape();
   if (shape.inputs == inputs && shape.outputs == outputs) {
     return NetworkAt(kept == KeptWeights::kSaved ? savedEpoch : history->LastEpoch());
   }
-  return FeedForwardNet(inputs, outputs, shape.hiddenLayers, shape.width);
+  return FeedForwardNet(inputs, outputs, shape.hidden, shape.width);
 }
 
 void LabDocument::Reset() {
-  const NetShape s = Shape();
-  Begin(FeedForwardNet(s.inputs, s.outputs, s.hiddenLayers, s.width), data);
+  const NetworkShape s = Shape();
+  Begin(FeedForwardNet(s.inputs, s.outputs, s.hidden, s.width), data);
 }
 
 void LabDocument::Reshape(int32_t hiddenLayers, int32_t width) {
-  const NetShape s{Shape().inputs, Shape().outputs, hiddenLayers, hiddenLayers > 0 ? width : 0};
+  const NetworkShape s{Shape().inputs, Shape().outputs, hiddenLayers, hiddenLayers > 0 ? width : 0};
   RequireShapeWithinLimits(s);
-  Begin(FeedForwardNet(s.inputs, s.outputs, s.hiddenLayers, s.width), data);
+  Begin(FeedForwardNet(s.inputs, s.outputs, s.hidden, s.width), data);
 }
 
 void LabDocument::UseBuiltin(const BuiltinChoice& choice, KeptWeights kept) {
@@ -176,7 +174,7 @@ void LabDocument::UseBuiltin(const BuiltinChoice& choice, KeptWeights kept) {
 void LabDocument::OpenNetwork(const std::string& path) {
   LoadedNetwork loaded = LoadAnyNetwork(path);
   FeedForwardNet& net = loaded.net;
-  const NetShape shape = ShapeOf(net);
+  const NetworkShape shape = net.Shape();
   if (shape.inputs != data->inputCount || shape.outputs != data->outputCount) {
     throw std::invalid_argument(path + " has " + CountsText(shape.inputs, shape.outputs) +
                                 "; the data has " +
@@ -189,7 +187,7 @@ void LabDocument::OpenNetwork(const std::string& path) {
 }
 
 void LabDocument::OpenData(const std::string& path, KeptWeights kept) {
-  const NetShape shape = Shape();
+  const NetworkShape shape = Shape();
   const bool csv = DataFormatOf(path) == DataFormat::kCsv;
   auto rows = std::make_shared<const DataSet>(
       LoadData(path, csv ? shape.inputs : -1, csv ? shape.outputs : -1));
@@ -204,7 +202,7 @@ void LabDocument::OpenData(const std::string& path, KeptWeights kept) {
 
 void LabDocument::OpenNetworkAndData(const std::string& netPath, const std::string& rowsPath) {
   FeedForwardNet net = LoadNetwork(netPath);
-  RequireShapeWithinLimits(ShapeOf(net));
+  RequireShapeWithinLimits(net.Shape());
   auto rows = std::make_shared<const DataSet>(LoadData(rowsPath, net.inputCount, net.outputCount));
   RequireDataWithinLimits(*rows, rowsPath);
   std::string warning = UnreachableOutputWarning(*rows, rowsPath).value_or("");

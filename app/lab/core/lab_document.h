@@ -25,20 +25,6 @@
 // changes nothing.
 namespace talvo::lab {
 
-// The sizes of a network, as FeedForwardNet takes them.
-struct NetShape {
-  int32_t inputs = 0;
-  int32_t outputs = 0;
-  int32_t hiddenLayers = 0;
-  int32_t width = 0;
-  bool operator==(const NetShape& o) const {
-    return inputs == o.inputs && outputs == o.outputs && hiddenLayers == o.hiddenLayers &&
-           width == o.width;
-  }
-};
-
-NetShape ShapeOf(const FeedForwardNet& net);
-
 // The weights a change of data carries over to a network that keeps its
 // counts: those of the history's last epoch, or those last read or saved
 // (epoch 0 when never saved), the training after them thrown away.
@@ -46,7 +32,7 @@ enum class KeptWeights { kLastEpoch, kSaved };
 
 // Throws std::invalid_argument naming the limit (lab_limits.h) that the
 // shape goes beyond, or the size that is not positive.
-void RequireShapeWithinLimits(const NetShape& shape);
+void RequireShapeWithinLimits(const NetworkShape& shape);
 
 class LabDocument {
 public:
@@ -70,7 +56,7 @@ public:
   const std::optional<BuiltinChoice>& Builtin() const { return builtin; }
   // "XOR, 4 rows" or the data file's name.
   std::string DataDescription() const;
-  NetShape Shape() const { return ShapeOf(start); }
+  NetworkShape Shape() const { return start.Shape(); }
   const TrainingOptions& Options() const { return options; }
   const EpochHistory& History() const { return *history; }
   // The file the network was last read from or saved to; empty before.

@@ -122,18 +122,22 @@ void TrainingWorker::Loop() {
 void TrainingWorker::Take(Command& command) {
   if (command.kind != Kind::kOptions) --runCommandsPending;
   switch (command.kind) {
-    case Kind::kLoad:
+    case Kind::kLoad: {
       training.reset();
       status = WorkerStatus{};
       status.problem = command.number;
       runOn = false;
       pendingSteps = 0;
+      const std::string dataName = command.problem->dataName;  // the move below takes it
       try {
         training = std::make_unique<Training>(std::move(*command.problem));
+      } catch (const DataRefusal& e) {
+        status.refusal = dataName + ": " + e.what();
       } catch (const std::invalid_argument& e) {
         status.refusal = e.what();
       }
       break;
+    }
     case Kind::kStart:
       if (!training) break;
       runOn = true;
@@ -156,6 +160,8 @@ void TrainingWorker::Take(Command& command) {
         training->session.SetOptions(command.options);
         training->problem.history->RecordOptions(training->session.Epochs() + 1, command.options);
         status.refusal.clear();
+      } catch (const DataRefusal& e) {
+        status.refusal = training->problem.dataName + ": " + e.what();
       } catch (const std::invalid_argument& e) {
         status.refusal = e.what();
       }

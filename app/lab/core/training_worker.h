@@ -29,6 +29,8 @@ struct Problem {
   std::shared_ptr<const DataSet> data;
   TrainingOptions options;
   std::shared_ptr<EpochHistory> history;
+  // Stands for the data in a refusal of it: its file, or the built-in set.
+  std::string dataName;
 };
 
 // The worker as it was after the last command it took or epoch it ran.

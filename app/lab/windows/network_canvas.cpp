@@ -29,17 +29,17 @@ wxGLAttributes CanvasAttributes() {
 }
 
 // Neurons in column `column` of `shape`.
-int ColumnSize(const talvo::lab::NetShape& shape, int column) {
+int ColumnSize(const talvo::NetworkShape& shape, int column) {
   if (column == 0) return shape.inputs;
-  if (column <= shape.hiddenLayers) return shape.width;
+  if (column <= shape.hidden) return shape.width;
   return shape.outputs;
 }
 
 // The fitting scale for `shape` in a window of width / height `aspect`.
-float FitScale(const talvo::lab::NetShape& shape, float aspect) {
-  const float wide = static_cast<float>(shape.hiddenLayers + 1) * kColumnGap + 2.0f;
+float FitScale(const talvo::NetworkShape& shape, float aspect) {
+  const float wide = static_cast<float>(shape.hidden + 1) * kColumnGap + 2.0f;
   int tallest = 0;
-  for (int c = 0; c <= shape.hiddenLayers + 1; ++c)
+  for (int c = 0; c <= shape.hidden + 1; ++c)
     tallest = std::max(tallest, ColumnSize(shape, c));
   const float tall = static_cast<float>(tallest + 1) * kRowGap + 1.0f;
   return std::min({1.5f, 2.0f * kFitHalfHeight / tall, 2.0f * kFitHalfHeight * aspect / wide});
@@ -70,9 +70,9 @@ NetworkCanvas::NetworkCanvas(wxWindow* parent, wxWindowID id)
 
 NetworkCanvas::~NetworkCanvas() { gluDeleteQuadric(quadric); }
 
-NetworkCanvas::Place NetworkCanvas::PlaceOf(const talvo::lab::NetShape& shape, int column,
+NetworkCanvas::Place NetworkCanvas::PlaceOf(const talvo::NetworkShape& shape, int column,
                                             int index) {
-  const float middle = static_cast<float>(shape.hiddenLayers + 1) / 2.0f;
+  const float middle = static_cast<float>(shape.hidden + 1) / 2.0f;
   const float top = static_cast<float>(ColumnSize(shape, column) - 1) / 2.0f;
   const float row = index < 0 ? top + 1.0f : top - static_cast<float>(index);
   return {(static_cast<float>(column) - middle) * kColumnGap, row * kRowGap, 0.0f};
@@ -135,7 +135,7 @@ void NetworkCanvas::SetView() {
   glTranslatef(navigation.panX, navigation.panY, navigation.dollyZ);
   turn += navigation.spinAngle;
   glRotatef(turn, 0.0f, 1.0f, 0.0f);
-  const float s = net ? FitScale(talvo::lab::ShapeOf(*net), aspect) : 1.0f;
+  const float s = net ? FitScale(net->Shape(), aspect) : 1.0f;
   glScalef(s, s, s);
 }
 
@@ -158,7 +158,7 @@ void NetworkCanvas::OnPaint(wxPaintEvent&) {
 }
 
 void NetworkCanvas::DrawWeights() {
-  const talvo::lab::NetShape shape = talvo::lab::ShapeOf(*net);
+  const talvo::NetworkShape shape = net->Shape();
   float largest = 0.0f;
   for (const float w : net->ExportWeights()) {
     if (std::isfinite(w)) largest = std::max(largest, std::fabs(w));
@@ -190,7 +190,7 @@ void NetworkCanvas::DrawWeights() {
 }
 
 void NetworkCanvas::DrawNeurons() {
-  const talvo::lab::NetShape shape = talvo::lab::ShapeOf(*net);
+  const talvo::NetworkShape shape = net->Shape();
   glEnable(GL_LIGHTING);
   glEnable(GL_COLOR_MATERIAL);
   const auto sphere = [this](const Place& p, float radius) {
@@ -200,7 +200,7 @@ void NetworkCanvas::DrawNeurons() {
     glCallList(sphereList);
     glPopMatrix();
   };
-  const int columns = shape.hiddenLayers + 2;
+  const int columns = shape.hidden + 2;
   for (int c = 0; c < columns; ++c) {
     const int n = ColumnSize(shape, c);
     for (int i = 0; i < n; ++i) {

@@ -49,7 +49,7 @@ public:
     float y;
     float z;
   };
-  static Place PlaceOf(const talvo::lab::NetShape& shape, int column, int index);
+  static Place PlaceOf(const talvo::NetworkShape& shape, int column, int index);
 
   // A weight's line colour (RGB in [0, 1]) and width, as above.
   struct LineLook {

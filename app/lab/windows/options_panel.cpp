@@ -1,8 +1,7 @@
 #include "app/lab/windows/options_panel.h"
 
-#include <charconv>
-#include <cmath>
-#include <system_error>
+#include <algorithm>
+#include <string>
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -15,40 +14,31 @@
 #include "app/lab/windows/lab_ids.h"
 #include "app/lab/core/lab_limits.h"
 #include "app/lab/windows/label_mnemonics.h"
+#include "talvo/training_options.h"
 
 namespace {
 
+using talvo::OptionInfo;
 using talvo::TrainingAlgorithm;
 
-// The algorithms in the order of the choice's items.
-constexpr TrainingAlgorithm kAlgorithms[] = {TrainingAlgorithm::kIncremental,
-                                             TrainingAlgorithm::kBatch, TrainingAlgorithm::kRprop};
-
 int AlgorithmIndex(TrainingAlgorithm a) {
-  for (int i = 0; i < 3; ++i) {
-    if (kAlgorithms[i] == a) return i;
+  int index = 0;
+  for (const talvo::AlgorithmInfo& info : talvo::TrainingAlgorithms()) {
+    if (info.algorithm == a) return index;
+    ++index;
   }
-  return 2;
+  return 0;
 }
 
-// The shortest decimal that reads back to the same value, in any locale.
-template <class T>
-wxString Shortest(T value) {
-  char text[64];
-  const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
-  return wxString::FromAscii(text, static_cast<size_t>(end.ptr - text));
-}
+const OptionInfo& Option(const char* name) { return *talvo::TrainingOptionNamed(name); }
 
-// The whole of `field` as a number of type T, in any locale; empty when
-// it is not one.
-template <class T>
-std::optional<T> Parse(const wxTextCtrl* field) {
-  const std::string text = field->GetValue().Strip(wxString::both).ToStdString();
-  T value{};
-  const char* end = text.data() + text.size();
-  const std::from_chars_result read = std::from_chars(text.data(), end, value);
-  if (text.empty() || read.ec != std::errc() || read.ptr != end) return std::nullopt;
-  return value;
+// An option's tooltip: the table's help, then where talvo train takes it
+// and its default, then `more` (the lab's own words).
+wxString Tip(const char* name, const char* more = "") {
+  const OptionInfo& option = Option(name);
+  std::string where = std::string("talvo train --") + name;
+  if (option.kind != talvo::OptionKind::kFlag) where += ", default " + talvo::DefaultText(option);
+  return wxString::FromUTF8(talvo::HelpText(option) + "\n(" + where + ")" + more);
 }
 
 const wxColour kFaultColour(255, 214, 214);
@@ -128,52 +118,43 @@ void OptionsPanel::Build() {
   wxFlexGridSizer* training = Grid();
   box("Training", training);
   algorithm = Row(training, "&Algorithm:", [&] { return new wxChoice(this, ID_Algorithm); },
-                  "incremental: weights change after every row (rate, momentum);\n"
-                  "batch: after every epoch, by the summed slopes (rate);\n"
-                  "rprop: iRPROP-, after every epoch, by steps of their own.\n"
-                  "talvo train --algorithm, default rprop");
-  algorithm->Append("incremental");
-  algorithm->Append("batch");
-  algorithm->Append("rprop");
-  rate = Row(training, "&Rate:", [&] { return field(ID_Rate); },
-             "Learning rate of incremental and batch training (talvo train --rate, default 0.7)");
-  momentum = Row(training, "&Momentum:", [&] { return field(ID_Momentum); },
-                 "Momentum of incremental training (talvo train --momentum, default 0)");
+                  Tip("algorithm"));
+  for (const talvo::AlgorithmInfo& a : talvo::TrainingAlgorithms()) algorithm->Append(a.name);
+  rate = Row(training, "&Rate:", [&] { return field(ID_Rate); }, Tip("rate"));
+  momentum = Row(training, "&Momentum:", [&] { return field(ID_Momentum); }, Tip("momentum"));
   epochLimit = Row(training, "Epoch &limit:", [&] { return spin(ID_EpochLimit, 0, mostEpochs); },
-      "The most epochs to run (talvo train --epochs, default 1000); raise it to "
-      "train on after reaching it");
+                   Tip("epochs", "; raise it to train on after reaching it"));
   targetError = Row(training, "Tar&get error:", [&] { return field(ID_TargetError); },
-                    "Stop after an epoch whose mean squared error over the training rows is at "
-                    "most this (talvo train --target-error, default 0)");
+                    Tip("target-error"));
 
   wxFlexGridSizer* held = Grid();
   box("Validation", held);
   validation = Row(held, "&Validation share:", [&] { return field(ID_Validation); },
-                   "The share of the rows, taken from the end, held out to measure the "
-                   "validation error after every epoch, at least 0 and below 1 (talvo train "
-                   "--validation, default 0)");
+                   Tip("validation"));
   patience = Row(held, "&Patience:", [&] { return spin(ID_Patience, 0, mostEpochs); },
-      "With validation rows: stop after this many epochs without a better validation "
-      "error, keeping the best epoch's weights; 0 never stops early (talvo train "
-      "--patience, default 10)");
+                 Tip("patience"));
 
   wxFlexGridSizer* order = Grid();
   wxStaticBoxSizer* orderBox = box("Order of the rows", order);
   shuffle = new wxCheckBox(this, ID_Shuffle, "&Shuffle before every epoch");
-  shuffle->SetToolTip("Shuffle the training rows before every epoch (talvo train --shuffle)");
+  shuffle->SetToolTip(Tip("shuffle"));
   orderBox->Insert(0, shuffle, 0, wxALL, 4);
   seed = Row(order, "S&eed:", [&] { return field(ID_Seed); },
-             "Seed of the shuffling (talvo train --seed, default 0); a new seed starts the "
-             "shuffling afresh");
+             Tip("seed", "; a new seed starts the shuffling afresh"));
+  textFields = {{&Option("rate"), rate},
+                {&Option("momentum"), momentum},
+                {&Option("target-error"), targetError},
+                {&Option("validation"), validation},
+                {&Option("seed"), seed}};
 
   SetSizer(column);
 }
 
-void OptionsPanel::ShowShape(const talvo::lab::NetShape& shape) {
+void OptionsPanel::ShowShape(const talvo::NetworkShape& shape) {
   shownShape = shape;
-  hiddenLayers->SetValue(shape.hiddenLayers);
-  width->SetValue(shape.hiddenLayers > 0 ? shape.width : width->GetValue());
-  width->Enable(shape.hiddenLayers > 0);
+  hiddenLayers->SetValue(shape.hidden);
+  width->SetValue(shape.hidden > 0 ? shape.width : width->GetValue());
+  width->Enable(shape.hidden > 0);
   countsText->SetLabel(wxString::Format("%d %s and %d %s, as the data has", shape.inputs,
                                         shape.inputs == 1 ? "input" : "inputs", shape.outputs,
                                         shape.outputs == 1 ? "output" : "outputs"));
@@ -182,44 +163,33 @@ void OptionsPanel::ShowShape(const talvo::lab::NetShape& shape) {
 void OptionsPanel::ShowOptions(const talvo::TrainingOptions& o) {
   shownOptions = o;
   algorithm->SetSelection(AlgorithmIndex(o.algorithm));
-  rate->ChangeValue(Shortest(o.rate));
-  momentum->ChangeValue(Shortest(o.momentum));
   epochLimit->SetValue(static_cast<int>(o.maxEpochs));
-  targetError->ChangeValue(Shortest(o.targetError));
-  validation->ChangeValue(Shortest(o.validationFraction));
   patience->SetValue(static_cast<int>(o.patience));
   shuffle->SetValue(o.shuffle);
-  seed->ChangeValue(wxString::Format("%llu", static_cast<unsigned long long>(o.seed)));
-  for (wxTextCtrl* f : {rate, momentum, targetError, validation, seed}) Mark(f, true);
+  for (const auto& [option, f] : textFields) {
+    f->ChangeValue(wxString::FromUTF8(talvo::OptionValueText(o, *option)));
+    Mark(f, true);
+  }
 }
 
 std::optional<talvo::TrainingOptions> OptionsPanel::ReadOptions(std::string* fault) const {
   talvo::TrainingOptions o = shownOptions;
-  o.algorithm = kAlgorithms[std::max(0, algorithm->GetSelection())];
-  const std::optional<float> r = Parse<float>(rate);
-  const std::optional<float> m = Parse<float>(momentum);
-  const std::optional<double> t = Parse<double>(targetError);
-  const std::optional<double> v = Parse<double>(validation);
-  const std::optional<unsigned long long> s = Parse<unsigned long long>(seed);
-  const auto failed = [&](const char* what) {
-    if (fault != nullptr) *fault = what;
-    return std::nullopt;
-  };
-  if (!r || !std::isfinite(*r)) return failed("the rate must be a number");
-  if (!m || !std::isfinite(*m)) return failed("the momentum must be a number");
-  if (!t || !(*t >= 0.0)) return failed("the target error must be a number, at least 0");
-  if (!v || !(*v >= 0.0 && *v < 1.0))
-    return failed("the validation share must be at least 0 and below 1");
-  if (!s) return failed("the seed must be a whole number, at least 0");
-  o.rate = *r;
-  o.momentum = *m;
+  const int chosen = std::max(0, algorithm->GetSelection());
+  o.algorithm = talvo::TrainingAlgorithms().first[chosen].algorithm;
   o.maxEpochs = epochLimit->GetValue();
-  o.targetError = *t;
-  o.validationFraction = *v;
   o.patience = patience->GetValue();
   o.shuffle = shuffle->GetValue();
-  o.seed = *s;
+  for (const auto& [option, f] : textFields) {
+    const talvo::OptionCheck check = talvo::SetOption(o, *option, FieldText(f));
+    if (check.ok()) continue;
+    if (fault != nullptr) *fault = std::string(option->name) + ": " + check.message;
+    return std::nullopt;
+  }
   return o;
+}
+
+std::string OptionsPanel::FieldText(const wxTextCtrl* field) {
+  return field->GetValue().Strip(wxString::both).ToStdString();
 }
 
 void OptionsPanel::Mark(wxTextCtrl* field, bool good) {
@@ -228,12 +198,10 @@ void OptionsPanel::Mark(wxTextCtrl* field, bool good) {
 }
 
 void OptionsPanel::SendOptions() {
-  Mark(rate, Parse<float>(rate).has_value());
-  Mark(momentum, Parse<float>(momentum).has_value());
-  Mark(targetError, Parse<double>(targetError).value_or(-1.0) >= 0.0);
-  const double share = Parse<double>(validation).value_or(-1.0);
-  Mark(validation, share >= 0.0 && share < 1.0);
-  Mark(seed, Parse<unsigned long long>(seed).has_value());
+  for (const auto& [option, f] : textFields) {
+    talvo::TrainingOptions scratch = shownOptions;
+    Mark(f, talvo::SetOption(scratch, *option, FieldText(f)).ok());
+  }
   const std::optional<talvo::TrainingOptions> o = ReadOptions(nullptr);
   if (!o || !onOptions) return;
   if (onOptions(*o).empty()) shownOptions = *o;
@@ -246,9 +214,9 @@ void OptionsPanel::OnShape(wxSpinEvent&) {
   const int32_t layers = hiddenLayers->GetValue();
   const int32_t neurons = width->GetValue();
   const bool taken = onShape && onShape(layers, neurons);
-  talvo::lab::NetShape shape = shownShape;
+  talvo::NetworkShape shape = shownShape;
   if (taken) {
-    shape.hiddenLayers = layers;
+    shape.hidden = layers;
     shape.width = layers > 0 ? neurons : 0;
   }
   ShowShape(shape);

@@ -4,11 +4,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <wx/panel.h>
 
 #include "app/lab/core/lab_document.h"
 #include "talvo/training.h"
+#include "talvo/training_options.h"
 
 class wxCheckBox;
 class wxChoice;
@@ -28,7 +31,7 @@ public:
 
   // Shows `shape` (and the inputs and outputs in words) and `options`,
   // sending nothing.
-  void ShowShape(const talvo::lab::NetShape& shape);
+  void ShowShape(const talvo::NetworkShape& shape);
   void ShowOptions(const talvo::TrainingOptions& options);
 
   // A new hidden shape the user asks for; returns whether the window took
@@ -56,8 +59,10 @@ private:
   // Sends the fields' options when they all read; marks those that do not.
   void SendOptions();
   void Mark(wxTextCtrl* field, bool good);
+  // The field's text without the white space around it.
+  static std::string FieldText(const wxTextCtrl* field);
 
-  talvo::lab::NetShape shownShape;
+  talvo::NetworkShape shownShape;
   talvo::TrainingOptions shownOptions;
   wxStaticText* countsText = nullptr;
   wxSpinCtrl* hiddenLayers = nullptr;
@@ -71,6 +76,9 @@ private:
   wxSpinCtrl* patience = nullptr;
   wxCheckBox* shuffle = nullptr;
   wxTextCtrl* seed = nullptr;
+  // The fields typed into, each with the option of the model's table it
+  // shows, read and checked by that table.
+  std::vector<std::pair<const talvo::OptionInfo*, wxTextCtrl*>> textFields;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -1,14 +1,10 @@
 #include "app/lab/windows/rows_table.h"
 
-#include <charconv>
+#include "talvo/number_text.h"
 
 namespace {
 
-wxString Shortest(float value) {
-  char text[32];
-  const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
-  return wxString::FromAscii(text, static_cast<size_t>(end.ptr - text));
-}
+wxString Shortest(float value) { return wxString::FromAscii(talvo::ShortestText(value).c_str()); }
 
 }  // namespace
 

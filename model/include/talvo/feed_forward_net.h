@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "talvo/network_shape.h"
 #include "talvo/neuron.h"
 #include "talvo/neuron_layer.h"
 
@@ -50,6 +51,10 @@ public:
   bool ImportWeights(const std::vector<float>& weights);
   // Number of weights, bias weights included.
   int32_t CountWeights() const;
+  // The four sizes.
+  talvo::NetworkShape Shape() const {
+    return {inputCount, outputCount, hiddenLayerCount, hiddenLayerWidth};
+  }
 
   // The outputs of the last layer for `inputs`, or an empty array when
   // inputs does not hold exactly inputCount values. Reads the weights as

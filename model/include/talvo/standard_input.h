@@ -2,6 +2,7 @@
 #define TALVO_STANDARD_INPUT_H
 
 #include <cstdint>
+#include <string_view>
 
 #include "talvo/data_set.h"
 #include "talvo/fann_network.h"
@@ -11,6 +12,9 @@
 // named file: read as a stream under the same rules as a file, and named
 // "standard input" in FileError messages.
 namespace talvo {
+
+// What messages call standard input.
+inline constexpr std::string_view kStandardInputName = "standard input";
 
 // As LoadNetwork.
 FeedForwardNet ReadNetworkFromStandardInput();

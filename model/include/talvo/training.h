@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "talvo/data_set.h"
@@ -125,8 +126,18 @@ struct TrainingResult {
   std::optional<NonFiniteOrigin> nonFinite;  // with kNonFinite
 };
 
+// What Train and TrainingSession throw, changing nothing, when the data
+// cannot be trained on as asked: counts that do not match the network's,
+// no rows, or a validation share that holds out no row or every row.
+// what() says so without naming the data's file, which a front end puts
+// in front of it.
+class DataRefusal : public std::invalid_argument {
+public:
+  using std::invalid_argument::invalid_argument;
+};
+
 // Trains `net` on `data`, whose counts must match the network's (else
-// std::invalid_argument, changing nothing). With kNonFinite, the network
+// DataRefusal, changing nothing). With kNonFinite, the network
 // holds the weights it had at the end of the last epoch that completed
 // with every value finite (its weights at the call, if none did).
 TrainingResult Train(FeedForwardNet& net, const DataSet& data, const TrainingOptions& options);

@@ -24,7 +24,7 @@
 namespace {
 
 using talvo::lab::LabDocument;
-using talvo::lab::NetShape;
+using talvo::NetworkShape;
 
 void WriteNetwork(const TempDir& dir, const std::string& name, const FeedForwardNet& net) {
   dir.Write(name, talvo::NetworkText(net));
@@ -43,7 +43,7 @@ struct Before {
     EXPECT_EQ(&d.Data(), data);
     EXPECT_EQ(d.NetworkAt(0).ExportWeights(), weights);
   }
-  NetShape shape;
+  NetworkShape shape;
   const talvo::lab::EpochHistory* history;
   const talvo::DataSet* data;
   std::vector<float> weights;
@@ -60,7 +60,7 @@ TEST(LabDocument, StartsOnXorWithTheReadmesFirstNetwork) {
   LabDocument d;
   EXPECT_EQ(d.DataDescription(), "XOR, 4 rows");
   EXPECT_EQ(d.Data().rowCount, 4u);
-  EXPECT_TRUE((d.Shape() == NetShape{2, 1, 1, 3}));
+  EXPECT_TRUE((d.Shape() == NetworkShape{2, 1, 1, 3}));
   EXPECT_EQ(d.History().LastEpoch(), 0);
   EXPECT_FALSE(d.HasUnsavedTraining());
   EXPECT_FALSE(d.Status().running);
@@ -126,7 +126,7 @@ TEST(LabDocument, OpensANetworkOfTheDatasCountsAsItsEpochZero) {
   WriteNetwork(dir, "wide.net", wide);
   LabDocument d;
   d.OpenNetwork(dir.Path("wide.net"));
-  EXPECT_TRUE((d.Shape() == NetShape{2, 1, 2, 5}));
+  EXPECT_TRUE((d.Shape() == NetworkShape{2, 1, 2, 5}));
   EXPECT_TRUE(SameBits(d.NetworkAt(0).ExportWeights(), wide.ExportWeights()));
   EXPECT_EQ(d.NetworkPath(), dir.Path("wide.net"));
   EXPECT_FALSE(d.HasUnsavedTraining());
@@ -142,7 +142,7 @@ TEST(LabDocument, OpensAFannNetworkAsConvertReadsIt) {
   dir.Write("fann.net", talvo::FannNetworkText(wide));
   LabDocument d;
   d.OpenNetwork(dir.Path("fann.net"));
-  EXPECT_TRUE((d.Shape() == NetShape{2, 1, 2, 4}));
+  EXPECT_TRUE((d.Shape() == talvo::NetworkShape{2, 1, 2, 4}));
   EXPECT_TRUE(SameBits(d.NetworkAt(0).ExportWeights(), wide.ExportWeights()));
   EXPECT_TRUE(d.NetworkPath().empty()) << "a save must not write our format over FANN's";
   EXPECT_FALSE(d.HasUnsavedTraining());
@@ -194,7 +194,7 @@ TEST(LabDocument, TheNetworkFollowsTheDatasCounts) {
 
   // FANN data of other counts: fresh weights in the present hidden shape.
   d.OpenData(dir.Path("three.data"));
-  EXPECT_TRUE((d.Shape() == NetShape{3, 2, 1, 3}));
+  EXPECT_TRUE((d.Shape() == NetworkShape{3, 2, 1, 3}));
   EXPECT_EQ(d.DataDescription(), "three.data");
   EXPECT_EQ(d.History().LastEpoch(), 0);
 
@@ -205,7 +205,7 @@ TEST(LabDocument, TheNetworkFollowsTheDatasCounts) {
   dir.Write("rows.csv", "1,2,3,0,1\n4,5,6,1,0\n7,8,9,1,1\n");
   d.OpenData(dir.Path("rows.csv"));
   EXPECT_EQ(d.Data().rowCount, 3u);
-  EXPECT_TRUE((d.Shape() == NetShape{3, 2, 1, 3}));
+  EXPECT_TRUE((d.Shape() == NetworkShape{3, 2, 1, 3}));
   EXPECT_TRUE(SameBits(d.NetworkAt(0).ExportWeights(), afterOne));
 
   // A built-in set: two inputs, one output again, so fresh weights.
@@ -213,7 +213,7 @@ TEST(LabDocument, TheNetworkFollowsTheDatasCounts) {
   moons.set = talvo::lab::BuiltinSet::kTwoMoons;
   moons.rows = 64;
   d.UseBuiltin(moons);
-  EXPECT_TRUE((d.Shape() == NetShape{2, 1, 1, 3}));
+  EXPECT_TRUE((d.Shape() == NetworkShape{2, 1, 1, 3}));
   EXPECT_EQ(d.DataDescription(), "two moons, 64 rows");
   EXPECT_FALSE(SameBits(d.NetworkAt(0).ExportWeights(), trained));
 }
@@ -227,7 +227,7 @@ TEST(LabDocument, OpensNetworkAndDataAsTalvoTrainReadsThem) {
   dir.Write("other.data", "1 2 1\n1 2\n0\n");
   LabDocument d;
   d.OpenNetworkAndData(dir.Path("n.net"), dir.Path("rows.csv"));
-  EXPECT_TRUE((d.Shape() == NetShape{3, 2, 1, 4}));
+  EXPECT_TRUE((d.Shape() == NetworkShape{3, 2, 1, 4}));
   EXPECT_EQ(d.Data().rowCount, 2u);
   const Before before(d);
   EXPECT_THROW(d.OpenNetworkAndData(dir.Path("n.net"), dir.Path("other.data")), talvo::FileError)
@@ -312,9 +312,9 @@ TEST(LabDocument, RefusesShapesAndOptionsBeyondItsLimits) {
 
   d.Reshape(talvo::lab::kMaxHiddenLayers, talvo::lab::kMaxHiddenWidth);
   EXPECT_TRUE(
-      (d.Shape() == NetShape{2, 1, talvo::lab::kMaxHiddenLayers, talvo::lab::kMaxHiddenWidth}));
+      (d.Shape() == NetworkShape{2, 1, talvo::lab::kMaxHiddenLayers, talvo::lab::kMaxHiddenWidth}));
   d.Reshape(0, 7);
-  EXPECT_TRUE((d.Shape() == NetShape{2, 1, 0, 0})) << "no hidden layer, no width";
+  EXPECT_TRUE((d.Shape() == NetworkShape{2, 1, 0, 0})) << "no hidden layer, no width";
 }
 
 TEST(LabDocument, DataBeyondTheLimitsIsRefused) {
@@ -361,6 +361,22 @@ TEST(LabDocument, ChangesWhileTrainingStartPausedAtEpochZero) {
     EXPECT_EQ(d.History().LastEpoch(), 0) << "paused";
     EXPECT_EQ(d.Options().maxEpochs, talvo::lab::kMaxEpochLimit) << "options are kept";
   }
+}
+
+// A validation share that holds out none of XOR's four rows (4 x 0.1 =
+// 0.4, rounded down to 0) is refused by the training, the refusal naming
+// the built-in data, and training goes on with the options before it.
+TEST(LabDocument, AShareThatHoldsOutNoRowIsRefusedNamingTheData) {
+  LabDocument d;
+  talvo::TrainingOptions o = d.Options();
+  o.validationFraction = 0.1;
+  d.SetOptions(o);
+  StepEpochs(d, 1);
+  EXPECT_EQ(d.Status().refusal,
+            "the built-in data (XOR, 4 rows): the validation share 0.1 holds out no row: 4 rows "
+            "times 0.1, rounded down, is 0");
+  EXPECT_EQ(d.History().LastEpoch(), 1);
+  EXPECT_TRUE(std::isnan(d.History().ReportAt(1).validationError)) << "no rows were held out";
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ struct Fixture {
 
   Problem Make() {
     history = std::make_shared<EpochHistory>(start.ExportWeights(), options);
-    return {start, data, options, history};
+    return {start, data, options, history, "spiral.data"};
   }
 
   // Train's network after `epochs` epochs of `options`.
@@ -206,7 +206,7 @@ TEST(TrainingWorker, ReportsRefusedProblemsAndOptions) {
   ASSERT_TRUE(Eventually([&] { return worker.Status().problem == refused; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(worker.Status().refusal,
-            "the data has 2 inputs and 1 outputs; the network has 3 and 1");
+            "spiral.data: the data has 2 inputs and 1 outputs; the network has 3 and 1");
   EXPECT_FALSE(worker.Status().running);
 
   const uint64_t good = worker.Load(f.Make());
@@ -216,7 +216,22 @@ TEST(TrainingWorker, ReportsRefusedProblemsAndOptions) {
   worker.Step();
   ASSERT_TRUE(
       Eventually([&] { return worker.Status().problem == good && worker.Status().epochs == 1; }));
-  EXPECT_EQ(worker.Status().refusal, "the epoch limit must not be negative");
+  // The model's option table names the option as talvo train does; the
+  // largest is INT64_MAX, the type of the epoch limit.
+  EXPECT_EQ(worker.Status().refusal,
+            "epochs: must be a whole number from 0 to 9223372036854775807, not -1");
+  EXPECT_EQ(f.history->OptionChanges().size(), 1u) << "a refused change is not recorded";
+
+  // A share the data cannot meet: the spiral's 256 rows x 0.001 = 0.256,
+  // none held out; the refusal names the data.
+  TrainingOptions tooSmall = f.options;
+  tooSmall.validationFraction = 0.001;
+  worker.SetOptions(tooSmall);
+  worker.Step();
+  ASSERT_TRUE(Eventually([&] { return worker.Status().epochs == 2; }));
+  EXPECT_EQ(worker.Status().refusal,
+            "spiral.data: the validation share 0.001 holds out no row: 256 rows times 0.001, "
+            "rounded down, is 0");
   EXPECT_EQ(f.history->OptionChanges().size(), 1u) << "a refused change is not recorded";
 }
 
@@ -230,7 +245,7 @@ TEST(TrainingWorker, StopsAtANonFiniteValueWithTheLastFiniteWeights) {
   FeedForwardNet net = NetHolding(1, 1, 0, 0, {0.0f, 0.0f});
   auto history = std::make_shared<EpochHistory>(net.ExportWeights(), o);
   TrainingWorker worker;
-  worker.Load({net, data, o, history});
+  worker.Load({net, data, o, history, "one.data"});
   worker.Start();
   ASSERT_TRUE(Eventually([&] { return worker.Status().stop.has_value(); }));
   const WorkerStatus s = worker.Status();

@@ -3,6 +3,7 @@
 // status bar, and the controls: labels, tooltips, the order Tab visits
 // them, and each label's mnemonic reaching its control.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -18,6 +19,7 @@
 #include "talvo/fann_network.h"
 #include "talvo/training.h"
 #include "temp_dir.h"
+#include "talvo/training_options.h"
 
 namespace {
 
@@ -267,10 +269,27 @@ TEST_F(LabWindow, EveryControlHasItsLabelTooltipAndPlaceInTabOrder) {
     ASSERT_NE(label, nullptr) << "no label just before the control";
     EXPECT_EQ(label->GetLabel(), c.label);
   }
-  for (const int id : {ID_Rate, ID_Momentum, ID_EpochLimit, ID_TargetError, ID_Validation,
-                       ID_Patience, ID_Shuffle, ID_Seed, ID_Algorithm}) {
-    EXPECT_TRUE(frame->FindWindow(id)->GetToolTipText().Contains("talvo train --")) << id;
+  // Each training option's tooltip names it and gives its default as the
+  // model's option table has them, the default that talvo train's help
+  // shows, not text of the lab's own.
+  const std::pair<int, const char*> options[] = {
+      {ID_Rate, "rate"},
+      {ID_Momentum, "momentum"},
+      {ID_EpochLimit, "epochs"},
+      {ID_TargetError, "target-error"},
+      {ID_Validation, "validation"},
+      {ID_Patience, "patience"},
+      {ID_Seed, "seed"},
+      {ID_Algorithm, "algorithm"},
+  };
+  for (const auto& [id, name] : options) {
+    const wxString tip = frame->FindWindow(id)->GetToolTipText();
+    const talvo::OptionInfo& option = *talvo::TrainingOptionNamed(name);
+    EXPECT_TRUE(tip.Contains(wxString("talvo train --") + name + ", default " +
+                             talvo::DefaultText(option)))
+        << tip;
   }
+  EXPECT_TRUE(frame->FindWindow(ID_Shuffle)->GetToolTipText().Contains("talvo train --shuffle"));
   // Tab visits the controls in creation order among siblings, the
   // options panel's before the window's own.
   for (size_t i = 1; i < order.size(); ++i) {

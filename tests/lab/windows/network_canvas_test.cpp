@@ -22,7 +22,7 @@
 namespace {
 
 using TestCanvas = gui_test::CapturingCanvas<NetworkCanvas>;
-using talvo::lab::NetShape;
+using talvo::NetworkShape;
 
 // The README's rule for a line: positive blue (0.3, 0.6, 1.0), negative
 // red (1.0, 0.4, 0.25), times 0.35 + 0.65 |w| / largest |w|; written out
@@ -123,7 +123,7 @@ TEST_F(NetworkView, EachWeightsLineHasItsSignsColourAndItsMagnitudesStrength) {
       {"negative and positive, equal", -1.0f, 1.0f},
       {"weak positive, strong negative bias", 0.25f, -3.0f},
   };
-  const NetShape shape{1, 1, 0, 0};
+  const NetworkShape shape{1, 1, 0, 0};
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
     Show(NetHolding(1, 1, 0, 0, {c.weight, c.bias}));
@@ -156,7 +156,7 @@ TEST_F(NetworkView, EveryLineOfALayeredNetworkIsWhereAndWhatItShouldBe) {
   Show(net);
   float largest = 0;
   for (const float v : w) largest = std::max(largest, std::fabs(v));
-  const NetShape shape{1, 2, 1, 2};
+  const NetworkShape shape{1, 2, 1, 2};
   size_t k = 0;  // weight order: layer, neuron, inputs then bias
   for (int layer = 0; layer < 2; ++layer) {
     const int inputs = layer == 0 ? 1 : 2;
@@ -180,7 +180,7 @@ TEST_F(NetworkView, EveryLineOfALayeredNetworkIsWhereAndWhatItShouldBe) {
 
 TEST_F(NetworkView, NeuronsAreShadedByTheirActivation) {
   const FeedForwardNet net = NetHolding(1, 1, 0, 0, {1.0f, 0.0f});
-  const NetShape shape{1, 1, 0, 0};
+  const NetworkShape shape{1, 1, 0, 0};
   Show(net, {{0.0f}, {0.0f}});
   const wxPoint centre = Project(NetworkCanvas::PlaceOf(shape, 1, 0));
   const gui_test::Rgb quiet = canvas->lastFrame.At(centre.x, centre.y);
@@ -195,7 +195,7 @@ TEST_F(NetworkView, NeuronsAreShadedByTheirActivation) {
 // A left drag pans this view, by its own navigation state: the shared
 // scene state of the other programs' canvases does not move.
 TEST_F(NetworkView, DragsMoveThisViewAloneByTheSceneRules) {
-  const NetShape shape{1, 1, 0, 0};
+  const NetworkShape shape{1, 1, 0, 0};
   Show(NetHolding(1, 1, 0, 0, {2.0f, -0.5f}));
   const NetworkCanvas::Place middle =
       Middle(NetworkCanvas::PlaceOf(shape, 0, 0), NetworkCanvas::PlaceOf(shape, 1, 0));

@@ -107,7 +107,7 @@ TEST_F(WhileTraining, EveryChangeThatDiscardsTrainingAsksFirst) {
     answers.answer = wxID_NO;
     answers.seen.clear();
     const talvo::lab::EpochHistory* old = &d.History();
-    const talvo::lab::NetShape shape = d.Shape();
+    const talvo::NetworkShape shape = d.Shape();
     c.make(*this, dir);
     ASSERT_EQ(answers.seen.size(), 1u);
     EXPECT_FALSE(answers.seen[0].file);
@@ -117,7 +117,7 @@ TEST_F(WhileTraining, EveryChangeThatDiscardsTrainingAsksFirst) {
     EXPECT_EQ(&d.History(), old);
     EXPECT_TRUE(d.Shape() == shape);
     EXPECT_EQ(Find<wxSpinCtrl>(ID_Width)->GetValue(), shape.width) << "the control went back";
-    EXPECT_EQ(Find<wxSpinCtrl>(ID_HiddenLayers)->GetValue(), shape.hiddenLayers);
+    EXPECT_EQ(Find<wxSpinCtrl>(ID_HiddenLayers)->GetValue(), shape.hidden);
     EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_NoiseNone));
     EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_Rows1024));
     EXPECT_TRUE(StillTraining(d.History()));
@@ -199,6 +199,25 @@ TEST_F(WhileTraining, AFieldThatDoesNotReadIsMarkedAndSendsNothing) {
   TypeInto(ID_Rate, "0.7");
   TypeInto(ID_Validation, "0.25");
   EXPECT_EQ(d.Options().validationFraction, 0.25);
+  EXPECT_TRUE(StillTraining(d.History()));
+}
+
+// Values that read as numbers but that the model's option table refuses,
+// as talvo train and Python refuse them: marked, nothing sent.
+TEST_F(WhileTraining, AValueOutOfRangeIsMarkedAndSendsNothing) {
+  talvo::lab::LabDocument& d = frame->Document();
+  const std::pair<int, const char*> refused[] = {
+      {ID_Rate, "-0.5"}, {ID_TargetError, "nan"}, {ID_Validation, "-0.1"}, {ID_Seed, "-1"}};
+  for (const auto& [id, text] : refused) {
+    const size_t before = d.History().OptionChanges().size();
+    TypeInto(id, text);
+    gui_test::Pump(std::chrono::milliseconds(50));
+    EXPECT_EQ(Find<wxTextCtrl>(id)->GetBackgroundColour(), wxColour(255, 214, 214)) << text;
+    EXPECT_EQ(d.History().OptionChanges().size(), before) << text;
+    TypeInto(id, "0");  // taken, and recorded once the worker applies it
+    gui_test::Pump(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(d.Options().rate, 0.0f);
   EXPECT_TRUE(StillTraining(d.History()));
 }
 
