@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "scratch_files.h"
 #include "talvo/files.h"
 #include "talvo_process.h"
+#include "temp_dir.h"
 #include "test_data.h"
 
 namespace {
@@ -34,7 +34,7 @@ protected:
     return RunTalvo(run);
   }
 
-  ScratchDir dir;
+  TempDir dir;
 };
 
 // The epoch a progress text shows: the number after "epoch ".
