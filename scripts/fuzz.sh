@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Builds the fuzzers (Clang, ASan, UBSan) and runs each for its share of a
-# fixed time from its committed seed corpus: `scripts/fuzz.sh [seconds]`,
-# 60 by default, split evenly among
-#   model_fuzzer         the network model (seeds in fuzz/corpus/model),
+# Builds the fuzzers (Clang, ASan, UBSan) and runs each from its committed
+# seed corpus within a fixed time: `scripts/fuzz.sh [seconds]`, 60 by
+# default, shared among
+#   data_file_fuzzer     training data files (fuzz/corpus/data_file),
 #   network_file_fuzzer  network files (fuzz/corpus/network_file),
 #   fann_network_fuzzer  FANN network files (fuzz/corpus/fann_network),
-#   data_file_fuzzer     training data files (fuzz/corpus/data_file).
+#   model_fuzzer         the network model (seeds in fuzz/corpus/model).
+# They run in that order, the quickest a run first: each until it has made
+# TALVO_FUZZ_RUNS runs (150,000 by default) or used its even share of the
+# time still left, and the last, the slowest, for all the time that the
+# others left over. The model fuzzer's inputs are kept short (each three
+# bytes or so are a step of its script, and a long script costs time
+# without reaching more of the model).
 # New inputs go to temporary corpora, so the tree stays clean; a finding is
 # saved to build/fuzz/findings/<fuzzer>-..., the remaining fuzzers still
 # run, and the run fails.
@@ -14,9 +20,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 cd "$root"
 
-fuzzers=(model_fuzzer network_file_fuzzer fann_network_fuzzer data_file_fuzzer)
-share=$(( seconds / ${#fuzzers[@]} ))
-[ "$share" -ge 1 ] || share=1
+runs_goal="${TALVO_FUZZ_RUNS:-150000}"
+fuzzers=(data_file_fuzzer network_file_fuzzer fann_network_fuzzer model_fuzzer)
+declare -A max_len=([model_fuzzer]=64)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --parallel "$(nproc)" --target "${fuzzers[@]}"
@@ -28,13 +34,21 @@ mkdir -p "$findings"
 
 summary=()
 status=0
-for fuzzer in "${fuzzers[@]}"; do
+deadline=$(( $(date +%s) + seconds ))
+for index in "${!fuzzers[@]}"; do
+  fuzzer=${fuzzers[$index]}
   seeds="fuzz/corpus/${fuzzer%_fuzzer}"
   mkdir -p "$work/$fuzzer"
-  echo "Fuzzing with $fuzzer for ${share}s"
+  left=$(( ${#fuzzers[@]} - index ))
+  share=$(( (deadline - $(date +%s)) / left ))
+  [ "$share" -ge 1 ] || share=1
+  limits=(-max_total_time="$share")
+  [ "$left" -gt 1 ] && limits+=(-runs="$runs_goal")
+  [ -n "${max_len[$fuzzer]:-}" ] && limits+=(-max_len="${max_len[$fuzzer]}")
+  echo "Fuzzing with $fuzzer: ${limits[*]}"
   result=0
   ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
-    "build/fuzz/fuzz/$fuzzer" -max_total_time="$share" -timeout=10 \
+    "build/fuzz/fuzz/$fuzzer" "${limits[@]}" -timeout=10 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/$fuzzer-" \
       "$work/$fuzzer" "$seeds" 2>&1 | tee "$work/$fuzzer.log" || result=$?
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$fuzzer.log" | tail -n 1)"

@@ -50,7 +50,7 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan --parallel "$jobs"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --parallel "$jobs" \
-  --target model_fuzzer network_file_fuzzer data_file_fuzzer
+  --target model_fuzzer network_file_fuzzer fann_network_fuzzer data_file_fuzzer
 # The fuzzers run beside the sanitized tests, sharing the cores with them.
 fuzz_log="$(mktemp)"
 trap 'rm -f "$fuzz_log"' EXIT
