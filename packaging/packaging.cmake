@@ -210,6 +210,10 @@ python3 (<< ${python_major}.${python_next_minor}), python3-numpy")
     set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${python_depends}")
     set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS ON)
+    # A shared build's module loads libtalvo.so.0, which is talvo's
+    # (depended on above): dpkg-shlibdeps finds it where CPack stages the
+    # runtime component (under /usr, the packages' prefix), beside this one.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ../runtime/usr/${CMAKE_INSTALL_LIBDIR})
     talvo_package_docs(python3-talvo python)
   endif()
 else()
