@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/fann_peer.h"
+#include "bench/bench_shapes.h"
 #include "model/kernels/kernels.h"
 #include "talvo/evaluate_rows.h"
 #include "talvo/feed_forward_net.h"

@@ -21,12 +21,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "temp_dir.h"
 
 extern char** environ;
 
@@ -60,21 +61,6 @@ Settings Parse(int argc, char** argv) {
   if (s.rows == 0 || s.runs < 1) throw std::invalid_argument("--rows and --runs must be positive");
   return s;
 }
-
-class ScratchDir {
-public:
-  ScratchDir() {
-    std::string pattern =
-        std::filesystem::temp_directory_path().string() + "/talvo-run-bench.XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string path;
-};
 
 struct Timing {
   double wall = 0;
@@ -147,10 +133,10 @@ void PinTo(int cpu) {
 int main(int argc, char** argv) {
   try {
     const Settings s = Parse(argc, argv);
-    ScratchDir dir;
-    const std::string net = dir.path + "/default.net";
-    const std::string rows = dir.path + "/rows.csv";
-    const std::string out = dir.path + "/outputs.csv";
+    const TempDir dir;
+    const std::string net = dir / "default.net";
+    const std::string rows = dir / "rows.csv";
+    const std::string out = dir / "outputs.csv";
     Run(s.talvo, {"new", "--inputs", "2", "--outputs", "2", "--hidden-layers", "2", "--width", "3",
                   "-o", net},
         "/dev/null");

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/fann_peer.h"
+#include "bench/bench_shapes.h"
 #include "talvo/training.h"
 
 namespace {

@@ -29,9 +29,10 @@
 namespace {
 
 // Valid shapes larger than this are not built: they are legal but would only
-// measure the allocator.
-constexpr int64_t kWeightBudget = 1 << 14;
-constexpr int64_t kLayerBudget = 256;
+// measure the allocator, and every check costs time in proportion to the
+// weights. 4,096 weights still take every kernel's vector and tail paths.
+constexpr int64_t kWeightBudget = 1 << 12;
+constexpr int64_t kLayerBudget = 64;
 constexpr size_t kNetworkSlots = 3;
 
 // Counts draws and feeds the model a cheap, varied sequence.
@@ -68,10 +69,13 @@ int32_t PickSize(FuzzedDataProvider& in) {
   static const int32_t kEdges[] = {
       -1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
       std::numeric_limits<int32_t>::max() - 1, 1 << 30, 65536, 46341, 46340};
+  // Mostly small, so that a step is cheap; now and then wide enough for a
+  // kernel's full vectors (16 floats) and their tails.
   switch (in.ConsumeIntegralInRange<int>(0, 9)) {
     case 0: return in.PickValueInArray(kEdges);
     case 1: return in.ConsumeIntegral<int32_t>();
-    default: return in.ConsumeIntegralInRange<int32_t>(0, 12);
+    case 2: return in.ConsumeIntegralInRange<int32_t>(0, 40);
+    default: return in.ConsumeIntegralInRange<int32_t>(0, 5);
   }
 }
 
@@ -198,14 +202,16 @@ private:
     FUZZ_CHECK(SameBits(net.ExportWeights(), expected));
   }
 
-  std::vector<float> Expected(const FeedForwardNet& net, const std::vector<float>& row) {
+  // `weights` are the network's, exported once for all its rows.
+  static std::vector<float> Expected(const FeedForwardNet& net, const std::vector<float>& weights,
+                                     const std::vector<float>& row) {
     if (row.size() != static_cast<size_t>(net.inputCount)) return {};
-    return ReferenceEvaluate(net.Shape(), net.ExportWeights(), row);
+    return ReferenceEvaluate(net.Shape(), weights, row);
   }
 
   void Evaluate(FuzzedDataProvider& in, const FeedForwardNet& net) {
     const std::vector<float> row = PickFloats(in, PickLength(in, net.inputCount));
-    FUZZ_CHECK(SameBits(net.Evaluate(row), Expected(net, row)));
+    FUZZ_CHECK(SameBits(net.Evaluate(row), Expected(net, net.ExportWeights(), row)));
   }
 
   void EvaluateBatch(FuzzedDataProvider& in, const FeedForwardNet& net) {
@@ -213,8 +219,9 @@ private:
     for (auto& row : rows) row = PickFloats(in, PickLength(in, net.inputCount));
     const std::vector<std::vector<float>> outputs = net.EvaluateBatch(rows);
     FUZZ_CHECK(outputs.size() == rows.size());
+    const std::vector<float> weights = net.ExportWeights();
     for (size_t r = 0; r < rows.size(); ++r) {
-      FUZZ_CHECK(SameBits(outputs[r], Expected(net, rows[r])));
+      FUZZ_CHECK(SameBits(outputs[r], Expected(net, weights, rows[r])));
     }
   }
 

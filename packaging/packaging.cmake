@@ -13,6 +13,42 @@ foreach(program IN ITEMS simulator viewer talvo-lab talvo)
   endif()
 endforeach()
 
+# The man pages of the windowed programs, compressed as Debian ships them
+# (cmake/man_page.cmake): the simulator's and the viewer's written by hand
+# in packaging/man/, Talvo Lab's made by help2man from its --help. Each
+# becomes the program's TALVO_MAN_PAGE, as talvo's own (app/talvo/).
+find_program(TALVO_GZIP gzip REQUIRED)
+function(talvo_man_page program)
+  set(page ${CMAKE_BINARY_DIR}/packaging/${program}.1.gz)
+  set(script ${PROJECT_SOURCE_DIR}/cmake/man_page.cmake)
+  if(EXISTS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/man/${program}.1)
+    set(VERSION ${PROJECT_VERSION})
+    configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/man/${program}.1 ${CMAKE_BINARY_DIR}/packaging/${program}.1.in @ONLY)
+    set(source -DPAGE=${CMAKE_BINARY_DIR}/packaging/${program}.1.in)
+    set(depends ${CMAKE_BINARY_DIR}/packaging/${program}.1.in)
+  else()
+    find_program(TALVO_HELP2MAN help2man REQUIRED)
+    set(source -DHELP2MAN=${TALVO_HELP2MAN} -DPROGRAM=$<TARGET_FILE:${program}>
+      -DVERSION=${PROJECT_VERSION} -DHELP_OPTION=--help ${ARGN})
+    set(depends ${program})
+  endif()
+  add_custom_command(OUTPUT ${page}
+    COMMAND ${CMAKE_COMMAND} -DGZIP=${TALVO_GZIP} -DOUTPUT=${page} ${source} -P ${script}
+    DEPENDS ${depends} ${script}
+    COMMENT "Making the man page of ${program}"
+    VERBATIM)
+  add_custom_target(${program}_man_page ALL DEPENDS ${page})
+  set_target_properties(${program} PROPERTIES TALVO_MAN_PAGE ${page})
+endfunction()
+foreach(program IN ITEMS simulator viewer)
+  if(TARGET ${program})
+    talvo_man_page(${program})
+  endif()
+endforeach()
+if(TARGET talvo-lab)
+  talvo_man_page(talvo-lab "-DNAME=train a network and watch it learn")
+endif()
+
 # Every program goes to bin/. A program with a desktop entry
 # (packaging/desktop/<program>.desktop) also gets it and its icon, their
 # file ids and icon names prefixed with the package name, since the bare
@@ -48,18 +84,57 @@ endforeach()
 # exactly the same version of talvo, as Debian's -dev packages do, and
 # python3-talvo (python: the module, python/) when it is built.
 #
-# Runtime packages, by their Debian 12 names: the C and C++ runtimes that
-# every program needs, and the toolkit and GLU of the windowed ones;
-# distributions that name them differently (Ubuntu 24.04 adds a t64 suffix
-# to the toolkit's) override the list.
-set(talvo_default_depends "libc6, libgcc-s1, libstdc++6")
-if(TARGET simulator OR TARGET viewer OR TARGET talvo-lab)
-  set(talvo_default_depends "libwxgtk3.2-1, libwxgtk-gl3.2-1, libglu1-mesa, ${talvo_default_depends}")
-endif()
-set(TALVO_DEB_DEPENDS "${talvo_default_depends}"
-  CACHE STRING "Depends field of the Debian package")
+# The shared libraries the programs and the module load are found by
+# dpkg-shlibdeps (dpkg-dev), which names the packages that hold them with
+# the least version each needs, under whatever names the distribution
+# gives them; TALVO_DEB_EXTRA_DEPENDS adds to what it finds.
+set(TALVO_DEB_EXTRA_DEPENDS ""
+  CACHE STRING "Depends of the talvo package beyond the shared libraries' packages")
 set(TALVO_PACKAGE_MAINTAINER "Talvo developers <maintainers@talvo.invalid>"
   CACHE STRING "Maintainer of the packages, as \"Name <address>\"")
+# The date of the release that the changelogs record (RFC 5322, as
+# dpkg-parsechangelog reads it); fixed, so that a package built again is
+# the same.
+set(TALVO_RELEASE_DATE "Thu, 17 Dec 2026 12:00:00 +0000")
+
+# `text` in lines of at most 79 columns, broken at spaces, for a Debian
+# long description.
+function(talvo_wrap out text)
+  string(REGEX MATCHALL "[^ ]+" words "${text}")
+  set(lines "")
+  set(line "")
+  foreach(word IN LISTS words)
+    string(LENGTH "${line} ${word}" length)
+    if(line STREQUAL "")
+      set(line "${word}")
+    elseif(length GREATER 79)
+      string(APPEND lines "${line}\n")
+      set(line "${word}")
+    else()
+      string(APPEND line " ${word}")
+    endif()
+  endforeach()
+  set(${out} "${lines}${line}" PARENT_SCOPE)
+endfunction()
+
+# Every package's /usr/share/doc/<package>/: the copyright file and the
+# changelog of a native package (changelog.gz, gzip -9n as Debian
+# requires), made at configure time from packaging/debian/.
+function(talvo_package_docs package component)
+  set(doc ${CMAKE_BINARY_DIR}/packaging/doc/${package})
+  set(PACKAGE ${package})
+  set(VERSION ${PROJECT_VERSION})
+  set(CHANGELOG_DATE ${TALVO_RELEASE_DATE})
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/debian/copyright ${doc}/copyright @ONLY)
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/debian/changelog ${doc}/changelog @ONLY)
+  execute_process(COMMAND ${TALVO_GZIP} -9nc ${doc}/changelog OUTPUT_FILE ${doc}/changelog.gz
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "gzip failed on ${doc}/changelog")
+  endif()
+  install(FILES ${doc}/copyright ${doc}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+endfunction()
 
 set(CPACK_PACKAGE_NAME talvo)
 set(CPACK_PACKAGE_VENDOR "Talvo")
@@ -89,15 +164,15 @@ if(TARGET talvo_python)
 endif()
 # CPack gives every package the project's one summary line, so each
 # component's long description says first what the package is.
-set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
-set(CPACK_COMPONENT_DEV_DESCRIPTION
+talvo_wrap(CPACK_COMPONENT_RUNTIME_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+talvo_wrap(CPACK_COMPONENT_DEV_DESCRIPTION
   "Development files of the Talvo network model, a library for C++ \
 programs: exact \
 evaluation on every core, training by backpropagation and iRPROP-, and the \
 network and data files of the talvo program. Headers, the static library \
 (or the shared library's link name), a CMake package (find_package(Talvo), \
 target talvo::model) and a pkg-config file (talvo).")
-set(CPACK_COMPONENT_PYTHON_DESCRIPTION
+talvo_wrap(CPACK_COMPONENT_PYTHON_DESCRIPTION
   "The Python 3 module talvo: the Talvo network model for Python programs, \
 with NumPy arrays: networks made, evaluated (exactly, on every core, with \
 the interpreter lock released), trained and kept in the files of the talvo \
@@ -111,10 +186,15 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME talvo)
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION science)
-  set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "${TALVO_DEB_DEPENDS}")
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "${TALVO_DEB_EXTRA_DEPENDS}")
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
+  talvo_package_docs(talvo runtime)
   set(CPACK_DEBIAN_DEV_PACKAGE_NAME talvo-dev)
   set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
   set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "talvo (= ${PROJECT_VERSION})")
+  talvo_package_docs(talvo-dev dev)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/talvo-dev.lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME talvo-dev COMPONENT dev)
   if(TARGET talvo_python)
     # The module's file name carries the ABI of the one Python 3 minor
     # version it was built for.
@@ -122,13 +202,19 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     get_target_property(python_minor talvo_python TALVO_PYTHON_MINOR)
     math(EXPR python_next_minor "${python_minor} + 1")
     set(python_depends "python3 (>= ${python_major}.${python_minor}), \
-python3 (<< ${python_major}.${python_next_minor}), python3-numpy, libc6, libgcc-s1, libstdc++6")
+python3 (<< ${python_major}.${python_next_minor}), python3-numpy")
     if(BUILD_SHARED_LIBS)
       string(APPEND python_depends ", talvo (= ${PROJECT_VERSION})")
     endif()
     set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-talvo)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${python_depends}")
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS ON)
+    # A shared build's module loads libtalvo.so.0, which is talvo's
+    # (depended on above): dpkg-shlibdeps finds it where CPack stages the
+    # runtime component (under /usr, the packages' prefix), beside this one.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ../runtime/usr/${CMAKE_INSTALL_LIBDIR})
+    talvo_package_docs(python3-talvo python)
   endif()
 else()
   set(CPACK_GENERATOR ZIP)

@@ -2,7 +2,10 @@
 # Installs the Debian/Ubuntu packages the build, the programs and the tests
 # need (Clang and its sanitizer and libFuzzer runtime for the fuzz preset;
 # CLI11 and help2man for the talvo program and its man page; gzip for the
-# package test's look into the man page; Python's headers, NumPy, pybind11
+# man pages, the packages' changelogs and the package test's look into the
+# man page; dpkg-dev (dpkg-shlibdeps) for the packages' library
+# dependencies and lintian, Debian's checker of packages, for the package
+# test; Python's headers, NumPy, pybind11
 # and pytest for the Python module and its tests; GTK's SVG image loader,
 # without which the theme's check marks do not load and GTK warns),
 # skipping those already
@@ -17,6 +20,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   libfann-dev
   libcli11-dev help2man gzip
+  dpkg-dev lintian
   desktop-file-utils python3
   librsvg2-common
   python3-dev python3-numpy python3-pytest pybind11-dev

@@ -8,8 +8,9 @@
 #      every moment the window and the training thread share runs under it;
 #   3. the same tests as in 1 built with AddressSanitizer and UBSan (asan
 #      preset), the soaks for a shorter time;
-#   4. the fuzzers of the model and of its network and data files, for a
-#      fixed time shared among them (TALVO_FUZZ_SECONDS, 60 by default).
+#   4. the fuzzers of the model and of its network and data files, each
+#      for TALVO_FUZZ_RUNS runs within about TALVO_FUZZ_SECONDS shared
+#      among them (60 by default; scripts/fuzz.sh says how).
 # `scripts/test.sh quick` stops after step 1. Each ctest runs as many tests
 # at once as there are cores; those of the display one at a time (see
 # tests/CMakeLists.txt).
@@ -50,7 +51,7 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan --parallel "$jobs"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --parallel "$jobs" \
-  --target model_fuzzer network_file_fuzzer data_file_fuzzer
+  --target model_fuzzer network_file_fuzzer fann_network_fuzzer data_file_fuzzer
 # The fuzzers run beside the sanitized tests, sharing the cores with them.
 fuzz_log="$(mktemp)"
 trap 'rm -f "$fuzz_log"' EXIT

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "talvo/training.h"
 
@@ -37,9 +38,17 @@ private:
   using Clock = std::chrono::steady_clock;
 
   void Show(const EpochReport& report, bool last);
-  // The epoch, the errors, and the time left (or, for the last, taken).
-  std::string Describe(const EpochReport& report, bool last) const;
-  std::string Bar(int64_t epoch) const;
+  // The epoch, the errors, and the time left (or, for the last, taken),
+  // most wanted first.
+  std::vector<std::string> Fields(const EpochReport& report, bool last) const;
+  std::string EpochText(int64_t epoch) const;  // "epoch 7/400"
+  std::string EpochCount(int64_t epoch) const;  // "7/400"
+  // The bar's line for a terminal `columns` wide (0: of unknown width),
+  // in at most columns - 1 columns: the bar narrows, then goes, and the
+  // fields go from the last, down to the epoch count alone or a bare bar.
+  std::string Drawing(int64_t epoch, const std::vector<std::string>& fields, int columns) const;
+  // `width` marks between brackets, filled in proportion to `epoch`.
+  std::string Bar(int64_t epoch, int width) const;
 
   ProgressStyle style_;
   int64_t maxEpochs_;
@@ -50,6 +59,10 @@ private:
   bool latestShown_ = false;
   bool anyShown_ = false;
 };
+
+// The width of the terminal on `fd` in columns; 0 when `fd` is not a
+// terminal or the terminal does not say.
+int TerminalColumns(int fd);
 
 // How long `seconds` is, to the second: "42s", "3m05s", "2h07m".
 std::string DurationText(double seconds);

@@ -17,7 +17,7 @@ cpack=$1 build=$2 source_headers=$3 version=$4 python=$5
 shift 5
 programs=("$@")
 
-for tool in dpkg dpkg-deb dpkg-query desktop-file-validate identify readelf ldd gzip; do
+for tool in dpkg dpkg-deb dpkg-query desktop-file-validate identify readelf ldd gzip lintian; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool not found"; exit 77; }
 done
 
@@ -64,6 +64,13 @@ dpkg-deb -f "$deb" Maintainer | grep -Eq '^[^<>]+ <[^<> ]+@[^<> ]+>$' || fail "M
 description=$(dpkg-deb -f "$deb" Description)
 [ "$(printf '%s\n' "$description" | wc -l)" -ge 2 ] || fail "Description has no long text"
 
+# dpkg-shlibdeps wrote the Depends: the C and C++ runtimes come with the
+# least versions the programs need (their packages' symbols files say).
+for runtime in libc6 libstdc++6; do
+  [[ ", $(dpkg-deb -f "$deb" Depends)," == *", $runtime (>= "* ]] ||
+    fail "talvo's Depends has no versioned $runtime"
+done
+
 # Package names a Depends field lists (alternatives included), one a line.
 dependency_names() {
   tr ',|' '\n\n' | sed -e 's/([^)]*)//g' -e 's/:[a-z0-9]*//' -e 's/[[:space:]]//g' | sed '/^$/d' | sort -u
@@ -78,9 +85,13 @@ for package in "${gui_packages[@]}"; do
   grep -qx "$package" <<<"$depends" || fail "Depends lacks $package"
 done
 installed() { dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-for package in $depends; do
-  installed "$package" || fail "Depends names $package, which is not an installed package here"
-done
+# Each clause: some package it names is installed here (an alternative
+# such as "libglu1-mesa | libglu1" may name a virtual package).
+while read -r clause; do
+  found=no
+  for package in $(dependency_names <<<"$clause"); do installed "$package" && found=yes; done
+  [ "$found" = yes ] || fail "Depends clause '$clause' names no package installed here"
+done < <(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed '/^ *$/d')
 
 # Everything the package's dependencies guarantee: the closure of Depends and
 # Pre-Depends over the installed packages, following only plain (non-
@@ -112,19 +123,21 @@ guaranteed=$(
         for (i = 1; i <= n; i++) queue[++top] = next_names[i]
       }
     }')
-is_guaranteed() { grep -qx "$1" <<<"$guaranteed"; }
+# A package is guaranteed when the plain clauses bring it in, or when it
+# stands first in one of the package's own alternatives, as dpkg-shlibdeps
+# writes the package that holds the library first.
+first_alternatives=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | grep '|' | sed 's/|.*//' | dependency_names)
+is_guaranteed() { grep -qx "$1" <<<"$guaranteed" || grep -qx "$1" <<<"$first_alternatives"; }
 
 # ---------------------------------------------------------------- contents
 dpkg -x "$deb" "$scratch/root" || { echo "FAIL: dpkg -x"; exit 1; }
 root=$scratch/root
-expected=""
+expected="./usr/share/doc/talvo/copyright"$'\n'"./usr/share/doc/talvo/changelog.gz"$'\n'
 for program in "${programs[@]}"; do
-  expected+="./usr/bin/$program"$'\n'
+  expected+="./usr/bin/$program"$'\n'"./usr/share/man/man1/$program.1.gz"$'\n'
   if windowed "$program"; then
     expected+="./usr/share/applications/$(entry_name "$program").desktop"$'\n'
     expected+="./usr/share/icons/hicolor/32x32/apps/$(entry_name "$program").png"$'\n'
-  else
-    expected+="./usr/share/man/man1/$program.1.gz"$'\n'
   fi
 done
 actual=$(cd "$root" && find . -type f -o -type l | sort)
@@ -157,19 +170,22 @@ for program in "${programs[@]}"; do
 done
 
 # ---------------------------------------------------------------- command line
-# The installed command-line programs run, and their man pages are gzip
-# files of a page of section 1 that lists the exit statuses.
+# The installed command-line programs run. Every program's man page is a
+# gzip file of a page of section 1; the command-line ones and the two
+# programs that take no arguments list their exit statuses.
 for program in "${programs[@]}"; do
-  windowed "$program" && continue
   binary=$root/usr/bin/$program
   [ -x "$binary" ] || continue
-  got=$("$binary" --version 2>&1) || fail "usr/bin/$program --version failed: $got"
-  [ "$got" = "$program $version" ] || fail "usr/bin/$program --version says '$got', expected '$program $version'"
+  if ! windowed "$program"; then
+    got=$("$binary" --version 2>&1) || fail "usr/bin/$program --version failed: $got"
+    [ "$got" = "$program $version" ] || fail "usr/bin/$program --version says '$got', expected '$program $version'"
+  fi
   page=$root/usr/share/man/man1/$program.1.gz
   [ -f "$page" ] || continue
   gzip -t "$page" 2>/dev/null || { fail "$program.1.gz is not a gzip file"; continue; }
   upper=$(tr '[:lower:]' '[:upper:]' <<<"$program")
   gzip -dc "$page" | grep -q "^\.TH $upper \"1\"" || fail "$program.1.gz is not a page of section 1"
+  [ "$program" = talvo-lab ] && continue
   gzip -dc "$page" | grep -q '^\.SH "EXIT STATUS"' || fail "$program.1.gz has no EXIT STATUS section"
 done
 
@@ -239,7 +255,9 @@ dpkg -x "$dev_deb" "$scratch/dev" || { echo "FAIL: dpkg -x talvo-dev"; exit 1; }
 headers=$(cd "$source_headers" && find talvo -name '*.h' | sed 's|^|./usr/include/|')
 expected_dev=$(printf '%s\n' "$headers" ./usr/lib/libtalvo.a ./usr/lib/pkgconfig/talvo.pc \
   ./usr/lib/cmake/Talvo/TalvoConfig.cmake ./usr/lib/cmake/Talvo/TalvoConfigVersion.cmake \
-  ./usr/lib/cmake/Talvo/TalvoTargets.cmake ./usr/lib/cmake/Talvo/TalvoTargets-release.cmake | sort)
+  ./usr/lib/cmake/Talvo/TalvoTargets.cmake ./usr/lib/cmake/Talvo/TalvoTargets-release.cmake \
+  ./usr/share/doc/talvo-dev/copyright ./usr/share/doc/talvo-dev/changelog.gz \
+  ./usr/share/lintian/overrides/talvo-dev | sort)
 diff <(printf '%s\n' "$expected_dev") <(cd "$scratch/dev" && find . -type f -o -type l | sort) ||
   fail "talvo-dev holds other files than expected (< expected, > packaged)"
 # The pkg-config file finds the headers and library beside it wherever the
@@ -265,9 +283,9 @@ if [ "$python" != none ]; then
   done
   dpkg -x "$python_deb" "$scratch/python" || { echo "FAIL: dpkg -x python3-talvo"; exit 1; }
   suffix=$("$python" -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
-  modules=$(cd "$scratch/python" && find . -type f -o -type l)
+  modules=$(cd "$scratch/python" && find . -type f -o -type l | grep -v '^\./usr/share/doc/python3-talvo/\(copyright\|changelog\.gz\)$')
   [ "$modules" = "./usr/lib/python3/dist-packages/talvo$suffix" ] ||
-    fail "python3-talvo holds '$modules', expected only ./usr/lib/python3/dist-packages/talvo$suffix"
+    fail "python3-talvo holds '$modules', expected only ./usr/lib/python3/dist-packages/talvo$suffix and its docs"
   module=$scratch/python/usr/lib/python3/dist-packages/talvo$suffix
   readelf -S "$module" | grep -q '\.symtab' && fail "the Python module is not stripped"
   got=$(cd "$scratch" && PYTHONPATH="$scratch/python/usr/lib/python3/dist-packages" "$python" -c '
@@ -276,6 +294,17 @@ net = talvo.Network(2, 1, 1, 3)
 print(talvo.__file__.startswith("'"$scratch"'/python/"), net.shape, net.evaluate([0.5, -1.0]).shape)' 2>&1)
   [ "$got" = "True (2, 1, 1, 3) (1,)" ] || fail "the packaged module does not import and evaluate: $got"
 fi
+
+# ---------------------------------------------------------------- lintian
+# Debian's checker: no error and no warning in any package (an override
+# shipped in the package, with its reason, is lintian's own way to accept
+# a tag). Information and pedantic tags are shown, not failed.
+for package in "$scratch"/out/*.deb; do
+  lintian --no-cfg --display-info --fail-on none "$package" >"$scratch/lintian" 2>&1 ||
+    { cat "$scratch/lintian"; fail "lintian could not check $(basename "$package")"; }
+  grep -E '^[IP]: ' "$scratch/lintian" | sed 's/^/note: /'
+  grep -E '^[EW]: ' "$scratch/lintian" && fail "lintian reports errors or warnings in $(basename "$package")"
+done
 
 [ $status -eq 0 ] && echo "package checks passed"
 exit $status

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "scratch_files.h"
 #include "talvo_process.h"
+#include "temp_dir.h"
 #include "test_data.h"
 
 namespace {
@@ -84,7 +84,7 @@ class BadNetworkFiles : public testing::TestWithParam<NetworkCase> {};
 // Every subcommand that reads NET refuses it the same way; train leaves it
 // as it was and writes no OUT.
 TEST_P(BadNetworkFiles, AreRefusedNamingTheFileAndLine) {
-  ScratchDir dir;
+  TempDir dir;
   const std::string text = GetParam().make(GoodNetworkLines());
   const std::string net = dir / "bad.net";
   WriteFile(net, text);
@@ -99,7 +99,7 @@ TEST_P(BadNetworkFiles, AreRefusedNamingTheFileAndLine) {
   ExpectRefused(RunTalvo({"train", net, dir / "xor.csv", "-o", dir / "out"}), prefix, "train -o");
   ExpectRefused(RunTalvo({"train", net, dir / "xor.csv"}), prefix, "train");
   EXPECT_EQ(ReadFile(net), text);
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"bad.net", "xor.csv"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bad.net", "xor.csv"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadNetworkFiles, testing::ValuesIn(kNetworkCases),
@@ -132,7 +132,7 @@ const DataCase kDataCases[] = {
 class BadDataFiles : public testing::TestWithParam<DataCase> {};
 
 TEST_P(BadDataFiles, AreRefusedNamingTheFileAndLine) {
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "net", 2, 1, 1, 2);
   const std::string network = ReadFile(dir / "net");
   const std::string data = dir / GetParam().file;
@@ -142,7 +142,8 @@ TEST_P(BadDataFiles, AreRefusedNamingTheFileAndLine) {
   ExpectRefused(RunTalvo({"train", dir / "net", data, "-o", dir / "out"}), prefix, "train -o");
   ExpectRefused(RunTalvo({"train", dir / "net", data}), prefix, "train");
   EXPECT_EQ(ReadFile(dir / "net"), network);
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"net", GetParam().file}));
+  // Every file name of the table sorts after "net".
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"net", GetParam().file}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadDataFiles, testing::ValuesIn(kDataCases),
@@ -151,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadDataFiles, testing::ValuesIn(kDataCases),
 // talvo run's rows hold inputs alone: a CSV row with the output column too
 // is one field too many, on its line, in a file or on standard input.
 TEST(BadInputRows, AreRefusedNamingTheFileAndLine) {
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "net", 2, 1, 1, 2);
   WriteFile(dir / "rows.csv", "0,1\n1,1,0\n");
   ExpectRefused(RunTalvo({"run", dir / "net", dir / "rows.csv"}), Expected(dir / "rows.csv", 2),
@@ -165,7 +166,7 @@ TEST(BadInputRows, AreRefusedNamingTheFileAndLine) {
 // Files that are not there, or are not files: the message names the file,
 // with no line.
 TEST(MissingFiles, AreRefusedNamingTheFile) {
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "net", 2, 1, 1, 2);
   WriteFile(dir / "xor.csv", "0,0,0\n0,1,1\n1,0,1\n1,1,0\n");
   const std::string missing = dir / "missing.net";
@@ -174,13 +175,13 @@ TEST(MissingFiles, AreRefusedNamingTheFile) {
   ExpectRefused(RunTalvo({"test", dir / "net", dir / "missing.csv"}),
                 Expected(dir / "missing.csv", 0), "test DATA");
   ExpectRefused(RunTalvo({"run", dir / "net", dir.path()}), Expected(dir.path(), 0), "run DIR");
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"net", "xor.csv"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"net", "xor.csv"}));
 }
 
 // An OUT that cannot be written is refused before training starts, naming
 // OUT; NET stays as it was.
 TEST(UnwritableOutput, IsRefusedNamingIt) {
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "net", 2, 1, 1, 2);
   const std::string network = ReadFile(dir / "net");
   WriteFile(dir / "xor.csv", "0,0,0\n0,1,1\n1,0,1\n1,1,0\n");
@@ -191,12 +192,12 @@ TEST(UnwritableOutput, IsRefusedNamingIt) {
                           "--width", "2", "-o", out}),
                 Expected(out, 0), "new -o");
   EXPECT_EQ(ReadFile(dir / "net"), network);
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"net", "xor.csv"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"net", "xor.csv"}));
 }
 
 // Standard output on a full disk: the write fails and is reported.
 TEST(FullDisk, IsReportedForStandardOutput) {
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "net", 2, 1, 1, 2);
   TalvoRun run;
   run.args = {"run", dir / "net"};

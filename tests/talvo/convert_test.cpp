@@ -7,13 +7,13 @@
 
 #include <functional>
 #include <ostream>
-#include <set>
 #include <string>
+#include <vector>
 
-#include "scratch_files.h"
 #include "talvo/fann_network.h"
 #include "talvo/files.h"
 #include "talvo_process.h"
+#include "temp_dir.h"
 #include "test_data.h"
 
 namespace {
@@ -27,18 +27,18 @@ void ExpectSilentSuccess(const TalvoOutcome& outcome, const std::string& what) {
 // Ours to FANN's is FannNetworkText of the network; FANN's back to ours is
 // the very file we started from, so nothing was lost either way.
 TEST(Convert, GoesToFannAndBackUnchanged) {
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "a.net", 3, 2, 2, 4);
   ExpectSilentSuccess(RunTalvo({"convert", dir / "a.net", dir / "a.fann"}), "to FANN");
   EXPECT_EQ(ReadFile(dir / "a.fann"), talvo::FannNetworkText(talvo::LoadNetwork(dir / "a.net")));
   ExpectSilentSuccess(RunTalvo({"convert", dir / "a.fann", dir / "b.net"}), "from FANN");
   EXPECT_EQ(ReadFile(dir / "b.net"), ReadFile(dir / "a.net"));
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"a.net", "a.fann", "b.net"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.fann", "a.net", "b.net"}));
 }
 
 // A network converted from FANN's format is one the other subcommands take.
 TEST(Convert, GivesANetworkTheOtherSubcommandsRun) {
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "a.net", 2, 1, 1, 3);
   ASSERT_EQ(RunTalvo({"convert", dir / "a.net", dir / "a.fann"}).status, 0);
   ASSERT_EQ(RunTalvo({"convert", dir / "a.fann", dir / "b.net"}).status, 0);
@@ -93,7 +93,7 @@ class ConvertBadInput : public testing::TestWithParam<BadInput> {};
 // was there keeps its bytes, and none is made where there was none.
 TEST_P(ConvertBadInput, LeavesOutAsItWas) {
   const BadInput& c = GetParam();
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "good.net", 2, 1, 1, 2);
   const std::string ours = ReadFile(dir / "good.net");
   const std::string in = dir / "in";
@@ -109,7 +109,7 @@ TEST_P(ConvertBadInput, LeavesOutAsItWas) {
     EXPECT_EQ(Lines(outcome.err).size(), 1u) << outcome.err;
   }
   EXPECT_EQ(ReadFile(dir / "kept"), "an older file\n");
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"good.net", "in", "kept"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"good.net", "in", "kept"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConvertBadInput, testing::ValuesIn(kBadInputs),
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConvertBadInput, testing::ValuesIn(kBadInputs),
 // An IN that is not there and an OUT that cannot be written: status 2, the
 // message naming the file, with no line.
 TEST(Convert, MissingInAndUnwritableOutNameTheFile) {
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "a.net", 2, 1, 1, 2);
   const TalvoOutcome missing = RunTalvo({"convert", dir / "none.net", dir / "out"});
   EXPECT_EQ(missing.status, 2);
@@ -127,7 +127,7 @@ TEST(Convert, MissingInAndUnwritableOutNameTheFile) {
   const TalvoOutcome unwritable = RunTalvo({"convert", dir / "a.net", out});
   EXPECT_EQ(unwritable.status, 2);
   EXPECT_EQ(unwritable.err.rfind("talvo: " + out + ": ", 0), 0u) << unwritable.err;
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"a.net"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.net"}));
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "scratch_files.h"
 #include "talvo/files.h"
 #include "talvo_process.h"
+#include "temp_dir.h"
 #include "test_data.h"
 
 namespace {
@@ -48,7 +48,7 @@ protected:
     return bytes;
   }
 
-  ScratchDir dir;
+  TempDir dir;
 };
 
 // The summary holds no time: through a pipe the progress lines do, so
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, Determinism, testing::Values("incremental",
 // A kernel the model does not know is refused: status 2, "talvo: " and the
 // model's reason, for every subcommand that evaluates.
 TEST(UnknownKernel, IsRefused) {
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "net", 2, 1, 1, 2);
   WriteFile(dir / "xor.csv", "0,0,0\n0,1,1\n1,0,1\n1,1,0\n");
   WriteFile(dir / "inputs.csv", "0,0\n0,1\n");

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "scratch_files.h"
 #include "talvo_process.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ class InfoShapes : public testing::TestWithParam<Shape> {};
 
 TEST_P(InfoShapes, PrintsTheSizesAndTheWeightCount) {
   const Shape& s = GetParam();
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "net", s.inputs, s.outputs, s.hiddenLayers, s.width);
   const TalvoOutcome info = RunTalvo({"info", dir / "net"});
   ASSERT_EQ(info.status, 0) << info.err;

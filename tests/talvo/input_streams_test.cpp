@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fed_process.h"
-#include "scratch_files.h"
+#include "temp_dir.h"
 #include "talvo/fann_network.h"
 #include "talvo/files.h"
 #include "talvo/training.h"
@@ -119,7 +119,7 @@ protected:
     EXPECT_FALSE(FileExists(dir / "out"));
   }
 
-  ScratchDir dir;
+  TempDir dir;
   long baselineKiB = 0;
 };
 
@@ -163,7 +163,7 @@ Feed VerboseCsv(size_t rows) {
 // program's peak resident size counts that of the process it was spawned
 // from.
 TEST(StreamInputLarge, ValidFileAndPipeHoldAtMostThreeTimesTheRowsPlus16MiB) {
-  ScratchDir dir;
+  TempDir dir;
   constexpr size_t kRows = 2000000;
   NewNetwork(dir / "net", 3, 1, 1, 2);
   WriteFile(dir / "tiny.csv", "0,0,0,0\n");
@@ -202,7 +202,7 @@ TalvoOutcome RunWithInput(std::vector<std::string> args, std::string input) {
 // "-" reads standard input in every subcommand, as the file it holds
 // would be read; a path that merely ends in "-" names a file.
 TEST(StandardInputArgument, ReadsAsTheFileItHolds) {
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "xor.net", 2, 1, 1, 2);
   const std::string net = ReadFile(dir / "xor.net");
   const std::string data = "4 2 1\n0 0\n0\n0 1\n1\n1 0\n1\n1 1\n0\n";
@@ -232,7 +232,7 @@ void PrintTo(const TwoInputsCase& c, std::ostream* os) { *os << c.name; }
 class TwoStandardInputs : public testing::TestWithParam<TwoInputsCase> {};
 
 TEST_P(TwoStandardInputs, IsAUsageErrorNamingBoth) {
-  ScratchDir dir;
+  TempDir dir;
   std::vector<std::string> args = GetParam().args;
   for (std::string& arg : args) arg = arg == kOut ? dir / "out" : arg;
   const TalvoOutcome run = RunWithInput(args, "talvo-network 1\n");

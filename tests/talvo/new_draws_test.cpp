@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "scratch_files.h"
 #include "talvo/feed_forward_net.h"
 #include "talvo/files.h"
 #include "talvo_process.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 4; ++i) size[i] = static_cast<int32_t>(std::atoi(argv[i + 1]));
   const FeedForwardNet expected(size[0], size[1], size[2], size[3]);  // the first draws
 
-  ScratchDir dir;
+  TempDir dir;
   const TalvoOutcome made = RunTalvo({"new", "--inputs", argv[1], "--outputs", argv[2],
                                       "--hidden-layers", argv[3], "--width", argv[4], "-o",
                                       dir / "net"});

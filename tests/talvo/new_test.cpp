@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "scratch_files.h"
 #include "talvo/files.h"
 #include "talvo_process.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ class NewShapes : public testing::TestWithParam<Shape> {};
 // network file of the asked sizes.
 TEST_P(NewShapes, StandardOutputHoldsWhatMinusOWrites) {
   const Shape& shape = GetParam();
-  ScratchDir dir;
+  TempDir dir;
   const TalvoOutcome printed = RunTalvo(NewArgs(shape));
   ASSERT_EQ(printed.status, 0) << printed.err;
   EXPECT_EQ(printed.err, "");
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, NewShapes,
 // int32_t holds, which the model's constructor refuses: exit status 2, a
 // "talvo: " message, and no file.
 TEST(New, RefusesAShapeTheModelRefusesWritingNothing) {
-  ScratchDir dir;
+  TempDir dir;
   const TalvoOutcome outcome =
       RunTalvo({"new", "--inputs", "2147483647", "--outputs", "1", "--hidden-layers", "0",
                 "--width", "0", "-o", dir / "net"});

@@ -21,11 +21,11 @@
 #include <tuple>
 #include <vector>
 
-#include "scratch_files.h"
 #include "talvo/feed_forward_net.h"
 #include "talvo/files.h"
 #include "talvo/training.h"
 #include "talvo_process.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ class NonFinite : public testing::TestWithParam<std::tuple<Case, Output>> {};
 
 // A network of one neuron with zero weights as `net`, and two rows as
 // `rows.data`, the second of which overflows a weight at rate 3e38.
-void WriteZeroNetworkAndRows(ScratchDir& dir) {
+void WriteZeroNetworkAndRows(TempDir& dir) {
   NewNetwork(dir / "net", 2, 1, 0, 0);
   FeedForwardNet zero = talvo::LoadNetwork(dir / "net");
   ASSERT_TRUE(zero.ImportWeights(std::vector<float>(3, 0.0f)));
@@ -62,7 +62,7 @@ void WriteZeroNetworkAndRows(ScratchDir& dir) {
 
 TEST_P(NonFinite, ExitsWithStatusOneSayingWhereWithoutWritingOut) {
   const auto& [c, output] = GetParam();
-  ScratchDir dir;
+  TempDir dir;
   WriteZeroNetworkAndRows(dir);
   WriteFile(dir / "out", "an earlier OUT\n");
 
@@ -82,7 +82,7 @@ TEST_P(NonFinite, ExitsWithStatusOneSayingWhereWithoutWritingOut) {
   EXPECT_NE(outcome.err.find(c.origin), std::string::npos) << outcome.err;
   EXPECT_EQ(ReadFile(dir / "net"), net);
   EXPECT_EQ(ReadFile(dir / "out"), "an earlier OUT\n");
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"net", "out", "rows.data"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"net", "out", "rows.data"}));
 }
 
 const Case kCases[] = {
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NonFinite,
 
 // --quiet hides progress, not errors: the non-finite stop is still told.
 TEST(NonFiniteQuiet, StillSaysWhy) {
-  ScratchDir dir;
+  TempDir dir;
   WriteZeroNetworkAndRows(dir);
   const TalvoOutcome outcome = RunTalvo({"train", dir / "net", dir / "rows.data", "--algorithm",
                                          "incremental", "--rate", "3e38", "--quiet"});

@@ -12,12 +12,11 @@
 
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "../machine_needs.h"
-#include "scratch_files.h"
+#include "temp_dir.h"
 #include "talvo/files.h"
 #include "talvo_child.h"
 #include "talvo_process.h"
@@ -28,7 +27,7 @@ namespace {
 // A directory holding xor.net (2-1, one hidden layer of 3) and xor.data,
 // and the bytes both had at the start.
 struct Workspace {
-  ScratchDir dir;
+  TempDir dir;
   std::string net, data;
   Workspace() {
     NewNetwork(dir / "xor.net", 2, 1, 1, 3);
@@ -80,7 +79,7 @@ const OutputCase kCases[] = {
      [](const Workspace& w, const TalvoOutcome& o) {
        w.ExpectInputsAsTheyWere();
        EXPECT_EQ(o.out, "");
-       EXPECT_EQ(w.dir.Names(), (std::set<std::string>{"xor.data", "xor.net"}));
+       EXPECT_EQ(w.dir.Names(), (std::vector<std::string>{"xor.data", "xor.net"}));
      }},
     {"TrainOverALinkToItsData", Needs::kNothing,
      [](const Workspace& w) { ASSERT_EQ(::symlink("xor.data", (w / "link").c_str()), 0); },
@@ -121,7 +120,7 @@ const OutputCase kCases[] = {
        ASSERT_EQ(RunTalvo(TrainArgs(w, w / "file.net")).status, 0);
        EXPECT_EQ(o.out, ReadFile(w / "file.net"));
        w.ExpectInputsAsTheyWere();
-       EXPECT_EQ(w.dir.Names(), (std::set<std::string>{"file.net", "xor.data", "xor.net"}));
+       EXPECT_EQ(w.dir.Names(), (std::vector<std::string>{"file.net", "xor.data", "xor.net"}));
      }},
     {"TrainToDevStdout", Needs::kNothing, kNothing,
      // The program's own standard output, a pipe to this test: a link of
@@ -155,7 +154,7 @@ const OutputCase kCases[] = {
        const struct stat info = Lstat(w / "null");
        EXPECT_TRUE(S_ISCHR(info.st_mode));
        EXPECT_EQ(info.st_rdev, makedev(1, 3));
-       EXPECT_EQ(w.dir.Names(), (std::set<std::string>{"null", "xor.data", "xor.net"}));
+       EXPECT_EQ(w.dir.Names(), (std::vector<std::string>{"null", "xor.data", "xor.net"}));
      }},
     {"TrainThroughALink", Needs::kNothing,
      [](const Workspace& w) { ASSERT_EQ(::symlink("real.net", (w / "out.net").c_str()), 0); },
@@ -224,7 +223,7 @@ class OutputAsNobody : public testing::TestWithParam<UserCase> {};
 // A copy of the talvo program (which links no library of the build) in
 // `dir`, made reachable by every user: the build may lie under a directory
 // private to root.
-std::string ReachableCopyOfTalvo(const ScratchDir& dir) {
+std::string ReachableCopyOfTalvo(const TempDir& dir) {
   const std::string copy = dir / "talvo";
   std::filesystem::copy_file(TalvoPath(), copy);
   EXPECT_EQ(::chmod(dir.path().c_str(), 0755), 0);
@@ -240,7 +239,7 @@ TEST_P(OutputAsNobody, WritesOnlyWhatTheUserMayWrite) {
   const UserCase& c = GetParam();
   Workspace w;
   if (!Unmet(Needs::kRoot, w.dir.path()).empty()) GTEST_SKIP() << "needs root to change user";
-  ScratchDir logs;
+  TempDir logs;
   ASSERT_EQ(::chmod(w.dir.path().c_str(), 0777), 0);
   WriteFile(w / "out.net", "the old file\n");
   ASSERT_EQ(::chown((w / "out.net").c_str(), c.owner, c.owner), 0);
@@ -263,7 +262,7 @@ TEST_P(OutputAsNobody, WritesOnlyWhatTheUserMayWrite) {
     EXPECT_EQ(end.code, 0) << ReadFile(logs / "err");
     EXPECT_EQ(talvo::LoadNetwork(w / "out.net").inputCount, 2);
   }
-  EXPECT_EQ(w.dir.Names(), (std::set<std::string>{"out.net", "xor.data", "xor.net"}));
+  EXPECT_EQ(w.dir.Names(), (std::vector<std::string>{"out.net", "xor.data", "xor.net"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Talvo, OutputAsNobody, testing::ValuesIn(kUserCases),

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "scratch_files.h"
 #include "talvo/files.h"
 #include "talvo_process.h"
+#include "temp_dir.h"
 #include "test_data.h"
 
 namespace {
@@ -24,8 +24,9 @@ protected:
     talvo::SaveData(RandomData(4, 2, 1000, 3), dir / "rows.data", talvo::DataFormat::kFann);
   }
 
-  TalvoOutcome Train(bool terminal, bool quiet) {
+  TalvoOutcome Train(bool terminal, bool quiet, int columns = 0) {
     TalvoRun run;
+    run.terminalColumns = columns;
     run.args = {"train", dir / "net", dir / "rows.data", "-o", dir / "out", "--epochs",
                 std::to_string(kEpochs), "--validation", "0.2", "--patience", "0"};
     if (quiet) run.args.push_back("--quiet");
@@ -33,7 +34,7 @@ protected:
     return RunTalvo(run);
   }
 
-  ScratchDir dir;
+  TempDir dir;
 };
 
 // The epoch a progress text shows: the number after "epoch ".
@@ -77,6 +78,30 @@ TEST_F(Progress, OnATerminalIsOneBarRedrawnInPlace) {
   EXPECT_NE(drawings.front().find(" left"), std::string::npos) << drawings.front();
   EXPECT_NE(drawings.back().find("epoch 400/400"), std::string::npos) << drawings.back();
   EXPECT_NE(drawings.back().find("took "), std::string::npos) << drawings.back();
+}
+
+// On a narrow terminal every drawing keeps to the width less one column,
+// so none wraps; the bar narrows and the last fields go (the drawing
+// itself is tested in training_progress_test.cpp).
+TEST_F(Progress, OnANarrowTerminalEveryDrawingFits) {
+  for (const int columns : {40, 30, 12}) {
+    const TalvoOutcome outcome = Train(true, false, columns);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string bar = outcome.err.substr(0, outcome.err.find('\n'));
+    ASSERT_EQ(bar.rfind('\r', 0), 0u) << outcome.err;
+    int drawings = 0;
+    for (std::size_t at = 0; at != std::string::npos; ++drawings) {
+      const std::size_t next = bar.find('\r', at + 1);
+      std::string drawing = bar.substr(at + 1, next == std::string::npos ? next : next - at - 1);
+      ASSERT_GE(drawing.size(), 3u);
+      EXPECT_EQ(drawing.substr(drawing.size() - 3), "\033[K");
+      drawing.resize(drawing.size() - 3);
+      EXPECT_LT(drawing.size(), static_cast<std::size_t>(columns)) << drawing;
+      EXPECT_NE(drawing.find("/400"), std::string::npos) << drawing;
+      at = next;
+    }
+    EXPECT_GE(drawings, 2) << outcome.err;
+  }
 }
 
 TEST_F(Progress, ThroughAPipeIsPlainLines) {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "scratch_files.h"
 #include "talvo/feed_forward_net.h"
 #include "talvo/files.h"
 #include "talvo_process.h"
+#include "temp_dir.h"
 #include "test_data.h"
 
 namespace {
@@ -58,7 +58,7 @@ class RunSources : public testing::TestWithParam<Source> {};
 // digits (the most a float's shortest form needs; a fixed-precision
 // printer would write more).
 TEST_P(RunSources, PrintsEachRowsOutputsAsFloatsThatReadBackExactly) {
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "net", 3, 2, 2, 5);
   const FeedForwardNet net = talvo::LoadNetwork(dir / "net");
   const talvo::DataSet data = RandomData(3, 2, 300, 11);
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, RunSources,
 
 // No rows, no lines: an empty CSV file and empty standard input.
 TEST(Run, PrintsNothingForNoRows) {
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "net", 2, 2, 2, 3);
   WriteFile(dir / "none.csv", "");
   for (const std::vector<std::string>& args :

@@ -9,11 +9,10 @@
 
 #include <chrono>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "scratch_files.h"
+#include "temp_dir.h"
 #include "talvo/files.h"
 #include "talvo_child.h"
 #include "talvo_process.h"
@@ -41,8 +40,8 @@ int64_t InterruptedEpochs(const std::string& err) {
 // XOR and a small network, trained incrementally with no epoch limit to
 // speak of: each epoch takes microseconds.
 struct XorRun {
-  ScratchDir work;
-  ScratchDir logs;
+  TempDir work;
+  TempDir logs;
   XorRun() {
     NewNetwork(work / "xor.net", 2, 1, 1, 3);
     talvo::SaveData(XorData(), work / "xor.data", talvo::DataFormat::kFann);
@@ -97,7 +96,7 @@ TEST(Signals, FirstInterruptWritesTheEpochsTrainedAndExits130) {
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(ReadFile(run.work / "out.net") == ReadFile(run.work / "again.net"));
     EXPECT_EQ(run.work.Names(),
-              (std::set<std::string>{"again.net", "out.net", "xor.data", "xor.net"}));
+              (std::vector<std::string>{"again.net", "out.net", "xor.data", "xor.net"}));
   }
 }
 
@@ -125,7 +124,7 @@ class SignalsEnding : public testing::TestWithParam<EndingCase> {};
 // NET is OUT and must stay as it was.
 TEST_P(SignalsEnding, EndsAtOnceWithOutAsItWas) {
   const EndingCase& c = GetParam();
-  ScratchDir work, logs;
+  TempDir work, logs;
   NewNetwork(work / "big.net", 2, 1, 2, 64);
   talvo::SaveData(RandomData(2, 1, 300000, 5), work / "rows.data", talvo::DataFormat::kFann);
   const std::string before = ReadFile(work / "big.net");
@@ -145,7 +144,7 @@ TEST_P(SignalsEnding, EndsAtOnceWithOutAsItWas) {
   EXPECT_TRUE(end.signaled);
   EXPECT_EQ(end.code, c.last);
   EXPECT_TRUE(ReadFile(work / "big.net") == before) << "NET changed";
-  EXPECT_EQ(work.Names(), (std::set<std::string>{"big.net", "rows.data"}));
+  EXPECT_EQ(work.Names(), (std::vector<std::string>{"big.net", "rows.data"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalsEnding, testing::ValuesIn(kEndings),
@@ -171,11 +170,11 @@ TEST_P(SignalsDuringNew, LeaveNoFile) {
   constexpr int kAttempts = 5;
   int endedWhileWriting = 0;
   for (int attempt = 0; attempt < kAttempts && endedWhileWriting == 0; ++attempt) {
-    ScratchDir work, logs;
+    TempDir work, logs;
     TalvoChild child({"new", "--inputs", "1000", "--outputs", "1000", "--hidden-layers", "4",
                       "--width", "1000", "-o", work / "big.net"},
                      logs / "out", logs / "err");
-    std::set<std::string> namesWhileOpen;
+    std::vector<std::string> namesWhileOpen;
     const bool open = child.WaitUntil(
         [&] {
           if (!HoldsFileIn(child.pid(), work.path())) return false;
@@ -188,8 +187,8 @@ TEST_P(SignalsDuringNew, LeaveNoFile) {
     if (!open || !end.signaled) continue;  // it finished first: try again
     ++endedWhileWriting;
     EXPECT_EQ(end.code, signal);
-    EXPECT_EQ(namesWhileOpen, std::set<std::string>{});
-    EXPECT_EQ(work.Names(), std::set<std::string>{});
+    EXPECT_EQ(namesWhileOpen, std::vector<std::string>{});
+    EXPECT_EQ(work.Names(), std::vector<std::string>{});
   }
   EXPECT_EQ(endedWhileWriting, 1) << "never caught writing in " << kAttempts << " attempts";
 }

@@ -14,7 +14,7 @@
 #include <system_error>
 #include <thread>
 
-#include "scratch_files.h"
+#include "temp_dir.h"
 #include "talvo_process.h"
 
 extern char** environ;

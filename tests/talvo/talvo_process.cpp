@@ -44,8 +44,11 @@ struct Pipe {
 struct Terminal {
   int master = -1;
   int slave = -1;
-  Terminal() {
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) Fail("openpty");
+  explicit Terminal(int columns) {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) Fail("openpty");
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
     ::fcntl(slave, F_SETFD, FD_CLOEXEC);
     termios mode{};
@@ -143,7 +146,7 @@ TalvoOutcome RunTalvo(const TalvoRun& run) {
   Pipe in, out;
   std::optional<Pipe> errPipe;
   std::optional<Terminal> terminal;
-  if (run.stderrOnTerminal) terminal.emplace(); else errPipe.emplace();
+  if (run.stderrOnTerminal) terminal.emplace(run.terminalColumns); else errPipe.emplace();
   const int errChild = terminal ? terminal->slave : errPipe->write;
   const int errParent = terminal ? terminal->master : errPipe->read;
 

@@ -20,6 +20,9 @@ struct TalvoRun {
   // environment, which is otherwise this process's.
   std::vector<std::pair<std::string, std::optional<std::string>>> environment;
   bool stderrOnTerminal = false;
+  // The width that terminal reports; 0 leaves it unset (a terminal that
+  // does not say).
+  int terminalColumns = 0;
   // A file to open for writing as standard output instead of a pipe.
   std::string stdoutFile;
 };

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "scratch_files.h"
 #include "talvo/feed_forward_net.h"
 #include "talvo/files.h"
 #include "talvo/training.h"
 #include "talvo_process.h"
+#include "temp_dir.h"
 #include "test_data.h"
 
 namespace {
@@ -58,7 +58,7 @@ class TestCases : public testing::TestWithParam<Case> {};
 
 TEST_P(TestCases, PrintsTheMeanSquaredErrorExactly) {
   const Case& c = GetParam();
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "net", c.inputs, c.outputs, 1, 4);
   const FeedForwardNet net = talvo::LoadNetwork(dir / "net");
   const talvo::DataSet data = RandomData(c.inputs, c.outputs, c.rows, 5);
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Files, TestCases,
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(Test, PrintsNanForNoRows) {
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "net", 2, 1, 1, 2);
   WriteFile(dir / "none.data", "0 2 1\n");
   const TalvoOutcome outcome = RunTalvo({"test", dir / "net", dir / "none.data"});

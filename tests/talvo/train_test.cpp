@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "scratch_files.h"
 #include "talvo/feed_forward_net.h"
 #include "talvo/files.h"
 #include "talvo/training.h"
 #include "talvo_process.h"
+#include "temp_dir.h"
 #include "test_data.h"
 
 namespace {
@@ -93,7 +93,7 @@ class TrainCases : public testing::TestWithParam<Case> {};
 
 TEST_P(TrainCases, WritesWhatTheModelsTrainGivesAndSaysWhy) {
   const Case& c = GetParam();
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "net", 2, 1, 1, 4);
   const std::string original = ReadFile(dir / "net");
   const talvo::DataSet data = c.xor_ ? XorData() : RandomData(2, 1, 60, 9);
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Options, TrainCases, testing::ValuesIn(kCases),
 // Without -o the trained network replaces NET, and nothing else is left in
 // its directory.
 TEST(Train, WritesOverNetWithoutMinusO) {
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "net", 2, 1, 1, 3);
   talvo::SaveData(XorData(), dir / "xor.data", talvo::DataFormat::kFann);
   FeedForwardNet expected = talvo::LoadNetwork(dir / "net");
@@ -141,12 +141,12 @@ TEST(Train, WritesOverNetWithoutMinusO) {
       RunTalvo({"train", dir / "net", dir / "xor.data", "--epochs", "25", "--quiet"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(ReadFile(dir / "net"), talvo::NetworkText(expected));
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"net", "xor.data"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"net", "xor.data"}));
 }
 
 // CSV data: the network says how the fields split (2 inputs, then 1 output).
 TEST(Train, ReadsCsvDataByTheNetworksCounts) {
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "net", 2, 1, 1, 3);
   WriteFile(dir / "xor.csv", "a,b,a xor b\n0,0,0\n0,1,1\n1,0,1\n1,1,0\n");
   FeedForwardNet expected = talvo::LoadNetwork(dir / "net");
@@ -182,7 +182,7 @@ class TrainRefuses : public testing::TestWithParam<RefusedData> {};
 
 TEST_P(TrainRefuses, DataItCannotTrainOnNamingTheFile) {
   const RefusedData& c = GetParam();
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "net", 2, 1, 1, 3);
   const std::string network = ReadFile(dir / "net");
   WriteFile(dir / "rows.data", c.text);
@@ -191,7 +191,7 @@ TEST_P(TrainRefuses, DataItCannotTrainOnNamingTheFile) {
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.err, "talvo: " + (dir / "rows.data") + ": " + c.message + "\n");
   EXPECT_EQ(ReadFile(dir / "net"), network);
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"net", "rows.data"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"net", "rows.data"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TrainRefuses, testing::ValuesIn(kRefusedData),

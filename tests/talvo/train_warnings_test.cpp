@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "scratch_files.h"
+#include "temp_dir.h"
 #include "talvo/feed_forward_net.h"
 #include "talvo/files.h"
 #include "talvo/training.h"
@@ -45,7 +45,7 @@ void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(TrainWarnings, SaysSoOnTheFirstLineOfStandardError) {
   const WarningCase& c = GetParam();
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "net", 2, 1, 1, 3);
   WriteFile(dir / c.file, c.text);
   const TalvoOutcome outcome =
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Data, TrainWarnings, testing::ValuesIn(kCases),
 // --quiet: nothing on standard error, and the same network as without it,
 // the model's own Train on the same rows.
 TEST(TrainWarning, QuietSaysNothingAndTrainsTheSame) {
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "net", 2, 1, 1, 3);
   WriteFile(dir / "xor.data", kSymmetricXor);
   FeedForwardNet expected = talvo::LoadNetwork(dir / "net");
@@ -90,7 +90,7 @@ TEST(TrainWarning, QuietSaysNothingAndTrainsTheSame) {
 // Data on standard input: the warning names it, and no line, since it
 // cannot be read again to find one.
 TEST(TrainWarning, NamesStandardInput) {
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "net", 2, 1, 1, 3);
   TalvoRun run;
   run.args = {"train", dir / "net", "-", "-o", dir / "out", "--epochs", "5"};
@@ -104,7 +104,7 @@ TEST(TrainWarning, NamesStandardInput) {
 // A request refused before training gets its error alone, no warning
 // before it.
 TEST(TrainWarning, NoneBeforeAnError) {
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "net", 2, 1, 1, 3);
   WriteFile(dir / "xor.data", kSymmetricXor);
   const std::string out = dir / "missing/out";

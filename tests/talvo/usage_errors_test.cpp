@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "scratch_files.h"
 #include "talvo_process.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ const Case kCases[] = {
 class UsageErrors : public testing::TestWithParam<Case> {};
 
 TEST_P(UsageErrors, ExitWithStatusTwoAndSayWhatIsWrong) {
-  ScratchDir dir;
+  TempDir dir;
   NewNetwork(dir / "net", 2, 1, 1, 2);
   WriteFile(dir / "rows.data", "1 2 1\n0 1\n1\n");
   const std::string network = ReadFile(dir / "net");
@@ -96,7 +96,7 @@ TEST_P(UsageErrors, ExitWithStatusTwoAndSayWhatIsWrong) {
   EXPECT_EQ(outcome.err.rfind("talvo: ", 0), 0u) << outcome.err;
   EXPECT_NE(outcome.err.find(GetParam().mentions), std::string::npos) << outcome.err;
   EXPECT_EQ(ReadFile(dir / "net"), network);
-  EXPECT_EQ(dir.Names(), (std::set<std::string>{"net", "rows.data"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"net", "rows.data"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UsageErrors, testing::ValuesIn(kCases),
