@@ -5,9 +5,11 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "model/forward_pass.h"
+#include "model/row_split.h"
+#include "model/threads/shares.h"
+#include "model/threads/thread_pool.h"
 #include "talvo/training.h"
 
 namespace talvo::training {
@@ -120,43 +122,111 @@ PassResult IncrementalEpoch(FeedForwardNet& net, const WeightIndex& index, const
   return result;
 }
 
+namespace {
+
+// The chunks of an epoch's slope pass, in units of consecutive chunks that
+// a thread claims at once: each unit's chunk sums wait for their turn
+// together, so that a wait is shared by enough rows to be worth it.
+struct SlopeUnits {
+  int64_t chunks;
+  int64_t chunksPerUnit;
+  int32_t threads;
+
+  int64_t Count() const { return (chunks + chunksPerUnit - 1) / chunksPerUnit; }
+  int64_t First(int64_t unit) const { return unit * chunksPerUnit; }
+  int64_t End(int64_t unit) const { return std::min(chunks, First(unit + 1)); }
+};
+
+// Weight terms of a unit: enough that its turn's wait is a small part.
+constexpr int64_t kTermsPerUnit = int64_t{1} << 18;
+// Units per thread at least, so that threads that finish early find more.
+constexpr int64_t kUnitsPerThread = 4;
+
+SlopeUnits UnitsOf(const kernels::NetView& view, std::size_t rows, int32_t requested) {
+  const int64_t chunks = ChunkCount(rows);
+  // A row's forward pass, its deltas and its slopes: about three passes.
+  const int64_t chunkTerms = 3 * kTrainingChunkRows * TermsPerRow(view);
+  const int32_t threads = threads::ThreadsFor(chunks * chunkTerms, requested, chunks);
+  const int64_t balanced = chunks / (kUnitsPerThread * threads);
+  const int64_t perUnit = std::max<int64_t>(1, std::min(balanced, kTermsPerUnit / chunkTerms));
+  return {chunks, perUnit, threads};
+}
+
+// A thread's slopes of the chunks of one unit, each summed from zero.
+class UnitSlopes {
+public:
+  UnitSlopes(int64_t chunksPerUnit, std::size_t weights)
+      : weights(weights), slopes(static_cast<std::size_t>(chunksPerUnit) * weights),
+        results(static_cast<std::size_t>(chunksPerUnit)) {}
+
+  // The unit's chunks until one stops at a value that is not finite.
+  int64_t Run(BlockPasses& passes, const kernels::NetView& view, const WeightIndex& index,
+              const DataSet& data, const std::vector<std::size_t>& order,
+              const SlopeUnits& units, int64_t unit) {
+    int64_t ran = 0;
+    for (int64_t c = units.First(unit); c < units.End(unit); ++c) {
+      results[ran] = ChunkSlopes(passes, view, index, data, order, c, chunk);
+      std::copy(chunk.begin(), chunk.end(), slopes.begin() + Offset(ran));
+      ++ran;
+      if (results[ran - 1].fault.found) break;
+    }
+    return ran;
+  }
+
+  const PassResult& Result(int64_t i) const { return results[static_cast<std::size_t>(i)]; }
+  const float* Slopes(int64_t i) const { return slopes.data() + Offset(i); }
+
+private:
+  std::ptrdiff_t Offset(int64_t i) const { return static_cast<std::ptrdiff_t>(i) * static_cast<std::ptrdiff_t>(weights); }
+
+  std::size_t weights;
+  std::vector<float> chunk = std::vector<float>(weights);
+  std::vector<float> slopes;
+  std::vector<PassResult> results;
+};
+
+}  // namespace
+
 PassResult SlopeEpoch(const FeedForwardNet& net, const WeightIndex& index, const DataSet& data,
                       const std::vector<std::size_t>& order, int32_t threads,
                       std::vector<float>& slopes) {
   const kernels::NetView view = kernels::ViewOf(net);
   const kernels::LayersKernel kernel = kernels::ActiveKernel().layers;
-  const int64_t chunks = ChunkCount(order.size());
+  const SlopeUnits units = UnitsOf(view, order.size(), threads);
   std::fill(slopes.begin(), slopes.end(), 0.0f);
   PassResult total;
   std::vector<PassResult> faults;  // of chunks that stopped, any order
-  std::atomic<int64_t> nextChunk{0};
+  std::atomic<int64_t> nextUnit{0};
   std::atomic<bool> stop{false};
   InOrder inOrder;
   std::mutex faultsMutex;
-  const auto work = [&] {
-    BlockPasses passes(view, kernel);
-    std::vector<float> chunkSlopes(index.Count());
-    for (int64_t c; !stop.load() && (c = nextChunk.fetch_add(1)) < chunks;) {
-      const PassResult chunk = ChunkSlopes(passes, view, index, data, order, c, chunkSlopes);
-      inOrder.Wait(c);
+  // Adds a unit's chunks to the totals, in its turn.
+  const auto add = [&](const UnitSlopes& unit, int64_t ran) {
+    for (int64_t i = 0; i < ran; ++i) {
+      const PassResult& chunk = unit.Result(i);
       if (chunk.fault.found) {
         stop.store(true);
         const std::lock_guard<std::mutex> lock(faultsMutex);
         faults.push_back(chunk);
-      } else {
-        total.squares += chunk.squares;
-        for (std::size_t i = 0; i < slopes.size(); ++i) slopes[i] = slopes[i] + chunkSlopes[i];
+        return;
       }
-      inOrder.Done();
+      total.squares += chunk.squares;
+      const float* s = unit.Slopes(i);
+      for (std::size_t w = 0; w < slopes.size(); ++w) slopes[w] = slopes[w] + s[w];
     }
   };
-  const int64_t helpers = std::min<int64_t>(threads, chunks) - 1;
-  std::vector<std::thread> workers;
-  for (int64_t t = 0; t < helpers; ++t) workers.emplace_back(work);
-  work();
-  for (std::thread& worker : workers) worker.join();
-  // Chunks run in order, so the first fault in row order is in the chunk
-  // that stopped first in chunk order; chunks after it may not have run.
+  threads::RunShares(units.threads, [&](int32_t) {
+    BlockPasses passes(view, kernel);
+    UnitSlopes unit(units.chunksPerUnit, index.Count());
+    for (int64_t u; !stop.load() && (u = nextUnit.fetch_add(1)) < units.Count();) {
+      const int64_t ran = unit.Run(passes, view, index, data, order, units, u);
+      inOrder.Wait(u);
+      if (!stop.load()) add(unit, ran);
+      inOrder.Done();
+    }
+  });
+  // Units are added in order, so the first fault in row order is in the
+  // unit that stopped first in unit order; units after it may not have run.
   for (const PassResult& fault : faults) {
     if (!total.fault.found || fault.faultRow < total.faultRow) {
       total.fault = fault.fault;

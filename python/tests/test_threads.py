@@ -188,3 +188,37 @@ def test_ctrl_c_stops_training_without_a_callback():
     finally:
         signal.signal(signal.SIGINT, previous)
     assert seen == ["the network is being trained"]
+
+
+def test_evaluate_takes_a_thread_count_that_never_changes_the_bits():
+    net = talvo.Network(16, 4, 2, 32)
+    x = big_batch(net, 50_000)
+    expected = net.evaluate(x, threads=1)
+    for threads in (0, 2, 3, 64):
+        assert_same_bits(net.evaluate(x, threads=threads), expected)
+    with pytest.raises(ValueError, match="the thread count must not be negative"):
+        net.evaluate(x, threads=-1)
+
+
+def train_and_evaluate(seed):
+    """A network trained and evaluated on the default thread count: its
+    weights and outputs, for a child process to send back."""
+    rng = np.random.default_rng(seed)
+    x = rng.standard_normal((20_000, 8)).astype(np.float32)
+    d = rng.uniform(size=(20_000, 2)).astype(np.float32)
+    net = talvo.Network(8, 2, 1, 16)
+    net.weights = np.linspace(-1, 1, net.weight_count)
+    net.train(x, d, epochs=3)
+    return net.weights, net.evaluate(x)
+
+
+def test_forked_workers_train_and_evaluate_as_the_parent_does():
+    # multiprocessing's fork start method copies a parent whose library
+    # threads have run; each child must use threads of its own.
+    import multiprocessing
+    expected = [train_and_evaluate(seed) for seed in (1, 2)]
+    with multiprocessing.get_context("fork").Pool(2) as pool:
+        got = pool.map_async(train_and_evaluate, [1, 2]).get(timeout=120)
+    for (weights, outputs), (want_weights, want_outputs) in zip(got, expected):
+        assert_same_bits(weights, want_weights)
+        assert_same_bits(outputs, want_outputs)
