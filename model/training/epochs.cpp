@@ -26,28 +26,6 @@ std::size_t ChunkEnd(int64_t chunk, std::size_t rows) {
   return std::min(rows, ChunkBegin(chunk + 1));
 }
 
-// Adds the chunks' sums to the totals in chunk order, whichever thread
-// finishes a chunk first: a chunk's owner waits for its turn.
-class InOrder {
-public:
-  void Wait(int64_t chunk) {
-    std::unique_lock<std::mutex> lock(mutex);
-    turn.wait(lock, [&] { return next == chunk; });
-  }
-  void Done() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex);
-      ++next;
-    }
-    turn.notify_all();
-  }
-
-private:
-  std::mutex mutex;
-  std::condition_variable turn;
-  int64_t next = 0;
-};
-
 // One thread's passes over the rows of a block.
 class BlockPasses {
 public:
@@ -146,13 +124,14 @@ SlopeUnits UnitsOf(const kernels::NetView& view, std::size_t rows, int32_t reque
   const int64_t chunks = ChunkCount(rows);
   // A row's forward pass, its deltas and its slopes: about three passes.
   const int64_t chunkTerms = 3 * kTrainingChunkRows * TermsPerRow(view);
-  const int32_t threads = threads::ThreadsFor(chunks * chunkTerms, requested, chunks);
+  const int32_t threads = threads::ThreadsFor(chunks * chunkTerms, threads::kMinTrainingTermsPerThread,
+                                              requested, chunks);
   const int64_t balanced = chunks / (kUnitsPerThread * threads);
   const int64_t perUnit = std::max<int64_t>(1, std::min(balanced, kTermsPerUnit / chunkTerms));
   return {chunks, perUnit, threads};
 }
 
-// A thread's slopes of the chunks of one unit, each summed from zero.
+// A unit's slopes, chunk by chunk, each summed from zero.
 class UnitSlopes {
 public:
   UnitSlopes(int64_t chunksPerUnit, std::size_t weights)
@@ -160,29 +139,110 @@ public:
         results(static_cast<std::size_t>(chunksPerUnit)) {}
 
   // The unit's chunks until one stops at a value that is not finite.
-  int64_t Run(BlockPasses& passes, const kernels::NetView& view, const WeightIndex& index,
-              const DataSet& data, const std::vector<std::size_t>& order,
-              const SlopeUnits& units, int64_t unit) {
-    int64_t ran = 0;
+  void Run(BlockPasses& passes, const kernels::NetView& view, const WeightIndex& index,
+           const DataSet& data, const std::vector<std::size_t>& order, const SlopeUnits& units,
+           int64_t unit, std::vector<float>& chunk) {
+    ran = 0;
     for (int64_t c = units.First(unit); c < units.End(unit); ++c) {
-      results[ran] = ChunkSlopes(passes, view, index, data, order, c, chunk);
+      results[static_cast<std::size_t>(ran)] =
+          ChunkSlopes(passes, view, index, data, order, c, chunk);
       std::copy(chunk.begin(), chunk.end(), slopes.begin() + Offset(ran));
-      ++ran;
-      if (results[ran - 1].fault.found) break;
+      if (results[static_cast<std::size_t>(ran++)].fault.found) return;
     }
-    return ran;
   }
 
+  int64_t Ran() const { return ran; }
   const PassResult& Result(int64_t i) const { return results[static_cast<std::size_t>(i)]; }
   const float* Slopes(int64_t i) const { return slopes.data() + Offset(i); }
 
 private:
-  std::ptrdiff_t Offset(int64_t i) const { return static_cast<std::ptrdiff_t>(i) * static_cast<std::ptrdiff_t>(weights); }
+  std::ptrdiff_t Offset(int64_t i) const {
+    return static_cast<std::ptrdiff_t>(i) * static_cast<std::ptrdiff_t>(weights);
+  }
 
   std::size_t weights;
-  std::vector<float> chunk = std::vector<float>(weights);
   std::vector<float> slopes;
   std::vector<PassResult> results;
+  int64_t ran = 0;
+};
+
+// The units of an epoch, summed as they end into the totals in unit order.
+// A unit's sums wait in one of a ring of slots until the units before it
+// are added; whoever ends the unit whose turn it is adds it and every
+// waiting one after it. A thread waits only to claim a unit more than a
+// ring ahead of the turn.
+class InOrderSums {
+public:
+  InOrderSums(const SlopeUnits& units, std::size_t weights, std::vector<float>& slopes)
+      : units(units), slopes(slopes) {
+    const int64_t ring = kSlotsPerThread * units.threads;
+    slots.reserve(static_cast<std::size_t>(ring));
+    for (int64_t i = 0; i < ring; ++i) slots.emplace_back(units.chunksPerUnit, weights);
+    ready.assign(slots.size(), false);
+  }
+
+  // The slot for `unit`, once the unit a ring before it has been added;
+  // nothing when a fault has stopped the epoch.
+  UnitSlopes* SlotFor(int64_t unit) {
+    std::unique_lock<std::mutex> lock(mutex);
+    free.wait(lock, [&] { return stopped || unit < turn + Ring(); });
+    return stopped ? nullptr : &slots[Index(unit)];
+  }
+
+  // `unit` has ended: adds it, and the waiting units after it, in turn.
+  void Ended(int64_t unit) {
+    bool advanced = false;
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      ready[Index(unit)] = true;
+      while (turn < units.Count() && ready[Index(turn)]) {
+        ready[Index(turn)] = false;
+        if (!stopped) Add(slots[Index(turn)]);
+        ++turn;
+        advanced = true;
+      }
+    }
+    if (advanced) free.notify_all();
+  }
+
+  bool Stopped() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return stopped;
+  }
+
+  const PassResult& Total() const { return total; }
+
+private:
+  static constexpr int64_t kSlotsPerThread = 4;
+
+  int64_t Ring() const { return static_cast<int64_t>(slots.size()); }
+  std::size_t Index(int64_t unit) const { return static_cast<std::size_t>(unit % Ring()); }
+
+  void Add(const UnitSlopes& unit) {
+    for (int64_t i = 0; i < unit.Ran(); ++i) {
+      const PassResult& chunk = unit.Result(i);
+      if (chunk.fault.found) {
+        // Units are added in order: this is the first fault in row order.
+        total.fault = chunk.fault;
+        total.faultRow = chunk.faultRow;
+        stopped = true;
+        return;
+      }
+      total.squares += chunk.squares;
+      const float* s = unit.Slopes(i);
+      for (std::size_t w = 0; w < slopes.size(); ++w) slopes[w] = slopes[w] + s[w];
+    }
+  }
+
+  const SlopeUnits& units;
+  std::vector<float>& slopes;
+  std::vector<UnitSlopes> slots;
+  std::vector<bool> ready;
+  std::mutex mutex;
+  std::condition_variable free;
+  int64_t turn = 0;
+  bool stopped = false;
+  PassResult total;
 };
 
 }  // namespace
@@ -194,46 +254,19 @@ PassResult SlopeEpoch(const FeedForwardNet& net, const WeightIndex& index, const
   const kernels::LayersKernel kernel = kernels::ActiveKernel().layers;
   const SlopeUnits units = UnitsOf(view, order.size(), threads);
   std::fill(slopes.begin(), slopes.end(), 0.0f);
-  PassResult total;
-  std::vector<PassResult> faults;  // of chunks that stopped, any order
+  InOrderSums sums(units, index.Count(), slopes);
   std::atomic<int64_t> nextUnit{0};
-  std::atomic<bool> stop{false};
-  InOrder inOrder;
-  std::mutex faultsMutex;
-  // Adds a unit's chunks to the totals, in its turn.
-  const auto add = [&](const UnitSlopes& unit, int64_t ran) {
-    for (int64_t i = 0; i < ran; ++i) {
-      const PassResult& chunk = unit.Result(i);
-      if (chunk.fault.found) {
-        stop.store(true);
-        const std::lock_guard<std::mutex> lock(faultsMutex);
-        faults.push_back(chunk);
-        return;
-      }
-      total.squares += chunk.squares;
-      const float* s = unit.Slopes(i);
-      for (std::size_t w = 0; w < slopes.size(); ++w) slopes[w] = slopes[w] + s[w];
-    }
-  };
   threads::RunShares(units.threads, [&](int32_t) {
     BlockPasses passes(view, kernel);
-    UnitSlopes unit(units.chunksPerUnit, index.Count());
-    for (int64_t u; !stop.load() && (u = nextUnit.fetch_add(1)) < units.Count();) {
-      const int64_t ran = unit.Run(passes, view, index, data, order, units, u);
-      inOrder.Wait(u);
-      if (!stop.load()) add(unit, ran);
-      inOrder.Done();
+    std::vector<float> chunk(index.Count());
+    for (int64_t u; (u = nextUnit.fetch_add(1)) < units.Count();) {
+      UnitSlopes* slot = sums.SlotFor(u);
+      if (slot == nullptr) return;
+      if (!sums.Stopped()) slot->Run(passes, view, index, data, order, units, u, chunk);
+      sums.Ended(u);
     }
   });
-  // Units are added in order, so the first fault in row order is in the
-  // unit that stopped first in unit order; units after it may not have run.
-  for (const PassResult& fault : faults) {
-    if (!total.fault.found || fault.faultRow < total.faultRow) {
-      total.fault = fault.fault;
-      total.faultRow = fault.faultRow;
-    }
-  }
-  return total;
+  return sums.Total();
 }
 
 double SquaredErrors(const FeedForwardNet& net, const DataSet& data,
