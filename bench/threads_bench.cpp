@@ -6,7 +6,7 @@
 // each line the fastest of its rounds, and printed with the default's
 // ratio to the faster of the other two.
 //
-//   threads_bench [--datasets=DIR] [--rounds=N] [--seconds=S]
+//   threads_bench [--datasets=DIR] [--rounds=N] [--seconds=S] [--only=NAME]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,8 +27,9 @@ namespace {
 
 struct Settings {
   std::string datasets = "/usr/share/doc/libfann-dev/examples";
-  int rounds = 5;
-  double seconds = 0.03;  // the least time of one timed call, at one thread
+  int rounds = 15;
+  double seconds = 0.02;  // the least time of one timed call, at one thread
+  std::string only;       // the data sets whose names hold this
 };
 
 struct Case {
@@ -156,6 +157,8 @@ bool Parse(int argc, char** argv, Settings& settings) {
       settings.datasets = arg.substr(11);
     } else if (arg.rfind("--rounds=", 0) == 0) {
       settings.rounds = std::max(1, std::atoi(arg.c_str() + 9));
+    } else if (arg.rfind("--only=", 0) == 0) {
+      settings.only = arg.substr(7);
     } else if (arg.rfind("--seconds=", 0) == 0) {
       settings.seconds = std::max(0.0, std::atof(arg.c_str() + 10));
     } else {
@@ -170,13 +173,15 @@ bool Parse(int argc, char** argv, Settings& settings) {
 int main(int argc, char** argv) {
   Settings settings;
   if (!Parse(argc, argv, settings)) {
-    std::fprintf(stderr, "usage: threads_bench [--datasets=DIR] [--rounds=N] [--seconds=S]\n");
+    std::fprintf(stderr,
+                 "usage: threads_bench [--datasets=DIR] [--rounds=N] [--seconds=S] [--only=NAME]\n");
     return 2;
   }
   const int32_t all = talvo::UsableCores();
   const std::vector<int32_t> counts{0, 1, all};
   PrintHeading(all);
   for (const Case& c : Cases(settings)) {
+    if (c.name.find(settings.only) == std::string::npos) continue;
     TrainingLine(c, settings, counts);
     EvaluationLine(c, settings, counts);
   }

@@ -29,7 +29,7 @@ inline int64_t TermsPerRow(const kernels::NetView& net) {
 template <class Work>
 void SplitRows(const kernels::NetView& net, std::size_t rows, int32_t threads, Work work) {
   const int64_t terms = static_cast<int64_t>(rows) * TermsPerRow(net);
-  const int32_t runs = threads::ThreadsFor(terms, threads::kMinEvaluationTermsPerThread, threads,
+  const int32_t runs = threads::ThreadsFor(terms, threads::kEvaluationCosts, threads,
                                              static_cast<int64_t>(rows));
   threads::RunShares(runs, [&](int32_t run) {
     const std::size_t begin = rows * static_cast<std::size_t>(run) / static_cast<std::size_t>(runs);

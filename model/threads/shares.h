@@ -8,24 +8,35 @@
 
 namespace talvo::threads {
 
-// The least work, in weight terms (a multiply and an add each), worth
-// handing to a thread of the pool: waking one and having it bring the
-// network and rows into its cache costs about as much as a tenth of this.
-// An evaluation's share is one run of rows; a training epoch's shares add
-// their sums in turn and start again every epoch, so they need more.
-inline constexpr int64_t kMinEvaluationTermsPerThread = int64_t{1} << 16;
-inline constexpr int64_t kMinTrainingTermsPerThread = int64_t{1} << 18;
+// What sharing work among threads costs, in weight terms (a multiply and
+// an add each) of the work itself. Waking the pool's threads takes one
+// wait for them all, however many (their wake-ups overlap), and a little
+// of the caller's time for each: so work is shared only from
+// `sharedFrom` terms, where the wait is a small part, and then among as
+// many of the usable cores as give each at least `perThread` terms.
+struct ShareCosts {
+  int64_t sharedFrom;
+  int64_t perThread;
+};
+
+// An evaluation's share is one run of rows.
+inline constexpr ShareCosts kEvaluationCosts{int64_t{1} << 17, int64_t{1} << 13};
+// A training epoch's shares add their sums in turn and start again every
+// epoch; its terms count a row's three passes (forward, deltas, slopes).
+inline constexpr ShareCosts kTrainingCosts{int64_t{1} << 19, int64_t{1} << 15};
 
 // The threads to share `terms` weight terms among, in at most `most`
-// shares: `requested` when it is positive; for 0, as many of the usable
-// cores as the work keeps busy at `minTerms` each. At least 1.
-inline int32_t ThreadsFor(int64_t terms, int64_t minTerms, int32_t requested, int64_t most) {
+// shares: `requested` when it is positive; for 0, as `costs` choose. At
+// least 1.
+inline int32_t ThreadsFor(int64_t terms, const ShareCosts& costs, int32_t requested,
+                          int64_t most) {
   int64_t threads = requested;
   if (requested <= 0) {
-    const int64_t byWork = terms / minTerms;
-    // The core count is asked for only when the work is worth a second
-    // thread: a small call (one row) must not pay for reading the mask.
-    threads = byWork < 2 ? 1 : std::min<int64_t>(UsableCores(), byWork);
+    // The core count is asked for only for work worth sharing: a small
+    // call (one row) must not pay for reading the affinity mask.
+    threads = terms < costs.sharedFrom
+                  ? 1
+                  : std::min<int64_t>(UsableCores(), terms / costs.perThread);
   }
   return static_cast<int32_t>(std::max<int64_t>(1, std::min(threads, most)));
 }

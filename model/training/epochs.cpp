@@ -103,8 +103,8 @@ PassResult IncrementalEpoch(FeedForwardNet& net, const WeightIndex& index, const
 namespace {
 
 // The chunks of an epoch's slope pass, in units of consecutive chunks that
-// a thread claims at once: each unit's chunk sums wait for their turn
-// together, so that a wait is shared by enough rows to be worth it.
+// a thread claims at once and whose sums are added together, so that the
+// claim and the lock of the turn are shared by enough rows.
 struct SlopeUnits {
   int64_t chunks;
   int64_t chunksPerUnit;
@@ -115,7 +115,7 @@ struct SlopeUnits {
   int64_t End(int64_t unit) const { return std::min(chunks, First(unit + 1)); }
 };
 
-// Weight terms of a unit: enough that its turn's wait is a small part.
+// Weight terms of a unit: enough that its claim and turn are a small part.
 constexpr int64_t kTermsPerUnit = int64_t{1} << 18;
 // Units per thread at least, so that threads that finish early find more.
 constexpr int64_t kUnitsPerThread = 4;
@@ -124,7 +124,7 @@ SlopeUnits UnitsOf(const kernels::NetView& view, std::size_t rows, int32_t reque
   const int64_t chunks = ChunkCount(rows);
   // A row's forward pass, its deltas and its slopes: about three passes.
   const int64_t chunkTerms = 3 * kTrainingChunkRows * TermsPerRow(view);
-  const int32_t threads = threads::ThreadsFor(chunks * chunkTerms, threads::kMinTrainingTermsPerThread,
+  const int32_t threads = threads::ThreadsFor(chunks * chunkTerms, threads::kTrainingCosts,
                                               requested, chunks);
   const int64_t balanced = chunks / (kUnitsPerThread * threads);
   const int64_t perUnit = std::max<int64_t>(1, std::min(balanced, kTermsPerUnit / chunkTerms));

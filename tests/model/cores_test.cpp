@@ -64,10 +64,10 @@ int ThreadsOfThisProcess() {
 }
 
 // A default-thread evaluation and epoch of work worth every core, in a
-// child that may run on `cpus`: whether the child had `threads` threads
-// after them.
-bool ThreadsAfterWorkWhenAllowed(const std::vector<int>& cpus, int threads) {
+// child that may run on `cpus`: whether they started `added` threads.
+bool ThreadsStartedWhenAllowed(const std::vector<int>& cpus, int added) {
   if (!AllowOnly(cpus)) return false;
+  const int before = ThreadsOfThisProcess();
   const FeedForwardNet net(16, 4, 2, 32);
   const std::size_t rows = 20000;
   std::vector<float> inputs(rows * 16, 0.25f), outputs(rows * 4);
@@ -77,7 +77,7 @@ bool ThreadsAfterWorkWhenAllowed(const std::vector<int>& cpus, int threads) {
   talvo::TrainingOptions options;
   options.maxEpochs = 1;
   talvo::Train(trained, data, options);
-  return ThreadsOfThisProcess() == threads;
+  return ThreadsOfThisProcess() - before == added;
 }
 
 // A file tree standing for a machine's /proc/self and cgroup mounts.
@@ -210,10 +210,10 @@ TEST(UsableCores, CountsTheProcessorsTheCallerMayRunOn) {
 TEST(UsableCores, ADefaultThreadCountStartsNoThreadOnOneProcessor) {
   const std::vector<int> cpus = AllowedCpus();
   ASSERT_FALSE(cpus.empty());
-  EXPECT_EQ(InChild([&] { return ThreadsAfterWorkWhenAllowed({cpus[0]}, 1); }), "passed");
+  EXPECT_EQ(InChild([&] { return ThreadsStartedWhenAllowed({cpus[0]}, 0); }), "passed");
   const std::optional<double> limit = talvo::CgroupCpuLimit("/");
   if (cpus.size() >= 2 && (!limit || *limit >= 2.0)) {
-    EXPECT_EQ(InChild([&] { return ThreadsAfterWorkWhenAllowed({cpus[0], cpus[1]}, 2); }),
+    EXPECT_EQ(InChild([&] { return ThreadsStartedWhenAllowed({cpus[0], cpus[1]}, 1); }),
               "passed");
   }
 }

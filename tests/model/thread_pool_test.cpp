@@ -12,6 +12,7 @@
 #include <mutex>
 #include <numeric>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -139,12 +140,18 @@ TEST(ThreadPool, AForkedChildGetsAPoolOfItsOwn) {
 // Forks while another thread calls the pool without pause: whatever the
 // pool was doing at the fork, the child's calls complete.
 TEST(ThreadPool, ForksWhileAnotherThreadCallsItLeaveAWorkingChild) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer cannot follow a child's new threads when the parent's other "
+                  "threads were running at the fork (it reports their ids as in use)";
+#endif
   std::atomic<bool> done{false};
   std::thread busy([&] {
     while (!done.load()) RunShares(3, [](int32_t) {});
   });
   for (int fork = 0; fork < 20; ++fork) {
-    ASSERT_EQ(InChild([] { return AllRunAtOnce(3); }), "passed") << "fork " << fork;
+    const std::string child = InChild([] { return AllRunAtOnce(3); });
+    EXPECT_EQ(child, "passed") << "fork " << fork;
+    if (child != "passed") break;
   }
   done = true;
   busy.join();

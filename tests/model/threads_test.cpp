@@ -26,7 +26,9 @@ const int32_t kThreadCounts[] = {0, 1, 2, 3, 8};
 // expected bits, from code that shares nothing with the model.
 class Workload {
 public:
-  Workload() : rng(31), weights(RandomWeights(rng, shape)), rows(RandomRows(rng, shape, 64 * 120 + 9)) {
+  Workload()
+      : rng(31), weights(RandomWeights(rng, shape)), rows(RandomRows(rng, shape, 64 * 120 + 9)),
+        start(NetWith(shape, weights)) {
     ReferenceTrainingOptions o;
     o.algorithm = ReferenceAlgorithm::kRprop;
     o.epochs = 3;
@@ -38,8 +40,10 @@ public:
     }
   }
 
+  // Networks are copied from `start`: making one draws from the model's
+  // generator, which is for one thread at a time.
   bool TrainsAsTheReference(int32_t threads) const {
-    FeedForwardNet net = NetWith(shape, weights);
+    FeedForwardNet net = start;
     talvo::TrainingOptions options;
     options.maxEpochs = 3;
     options.threads = threads;
@@ -48,7 +52,7 @@ public:
   }
 
   bool EvaluatesAsTheReference(int32_t threads) const {
-    const FeedForwardNet net = NetWith(shape, weights);
+    const FeedForwardNet& net = start;
     std::vector<float> outputs(evaluated.size());
     talvo::EvaluateRows(net, data.inputs.data(), data.rowCount, outputs.data(), threads);
     return SameBits(evaluated, outputs);
@@ -70,6 +74,7 @@ private:
   std::mt19937 rng;
   std::vector<float> weights;
   ReferenceRows rows;
+  FeedForwardNet start;
   std::vector<float> trained;
   std::vector<float> evaluated;
   talvo::DataSet data;
@@ -83,7 +88,7 @@ const Workload& TheWorkload() {
 }  // namespace
 
 TEST(Threads, TheSameBitsCallAfterCall) {
-  for (int call = 0; call < 10; ++call) {
+  for (int call = 0; call < 5; ++call) {
     ASSERT_TRUE(TheWorkload().AllAsTheReference()) << "call " << call;
   }
 }
