@@ -3,8 +3,8 @@
 // network of one hidden layer of 8 neurons on its shape), the default
 // network on XOR, and a large data set of the default network's and of a
 // 2-3-1 network. All three counts are timed in turns within this one run,
-// each line the fastest of its rounds, and printed with the default's
-// ratio to the faster of the other two.
+// each line the fastest of its rounds, and printed with the count the
+// default chose and its ratio to the faster of the other two.
 //
 //   threads_bench [--datasets=DIR] [--rounds=N] [--seconds=S] [--only=NAME]
 #include <algorithm>
@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "model/kernels/kernels.h"
+#include "model/row_split.h"
+#include "model/training/epochs.h"
 #include "talvo/cores.h"
 #include "talvo/evaluate_rows.h"
 #include "talvo/feed_forward_net.h"
@@ -74,8 +77,8 @@ std::vector<Case> Cases(const Settings& settings) {
   if (std::filesystem::exists(xor_path)) {
     cases.push_back({"xor, default network", talvo::LoadData(xor_path, -1, -1), 2, 3});
   }
-  cases.push_back({"2,000,000 rows, default network", RandomRows(2, 2, 2000000), 2, 3});
-  cases.push_back({"2,000,000 rows, 2-3-1", RandomRows(2, 1, 2000000), 1, 3});
+  cases.push_back({"random, default network", RandomRows(2, 2, 2000000), 2, 3});
+  cases.push_back({"random, 2-3-1", RandomRows(2, 1, 2000000), 1, 3});
   return cases;
 }
 
@@ -104,19 +107,23 @@ int64_t RepetitionsFor(double seconds, const std::function<void(int64_t)>& once)
 }
 
 void PrintHeading(int32_t all) {
-  std::printf("| %-34s | %-10s | %10s | %10s | %10s | %8s |\n", "data set (network)", "what",
-              "default ms", "1 thread", (std::to_string(all) + " threads").c_str(), "ratio");
-  std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(12, '-').c_str(),
+  std::printf("| %-44s | %-11s | %7s | %10s | %10s | %10s | %8s |\n", "data set (network)",
+              "what", "default", "default ms", "1 thread", (std::to_string(all) + " threads").c_str(),
+              "ratio");
+  std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(),
+              std::string(13, '-').c_str(), std::string(9, '-').c_str(),
               std::string(12, '-').c_str(), std::string(12, '-').c_str(),
               std::string(12, '-').c_str(), std::string(10, '-').c_str());
 }
 
-// One line: the default, one thread, all threads, and the default's ratio
-// to the faster of the other two (above 1.10 misses the target).
-void PrintLine(const std::string& name, const std::string& what, const std::vector<double>& t) {
+// One line: the threads the default chose, its time, one thread's, all
+// threads', and the default's ratio to the faster of the other two (above
+// 1.10 misses the target).
+void PrintLine(const std::string& name, const std::string& what, int32_t chosen,
+               const std::vector<double>& t) {
   const double best = std::min(t[1], t[2]);
-  std::printf("| %-34s | %-10s | %10.3f | %10.3f | %10.3f | %7.2fx%s|\n", name.c_str(),
-              what.c_str(), t[0] * 1e3, t[1] * 1e3, t[2] * 1e3, t[0] / best,
+  std::printf("| %-44s | %-11s | %7d | %10.3f | %10.3f | %10.3f | %7.2fx%s|\n", name.c_str(),
+              what.c_str(), chosen, t[0] * 1e3, t[1] * 1e3, t[2] * 1e3, t[0] / best,
               t[0] > 1.10 * best ? "!" : " ");
 }
 
@@ -132,8 +139,10 @@ void TrainingLine(const Case& c, const Settings& settings, const std::vector<int
   const int64_t epochs = RepetitionsFor(settings.seconds, [&](int64_t n) { train(n, 1); });
   const std::vector<double> t =
       Fastest(counts, settings.rounds, [&](int32_t threads) { train(epochs, threads); });
+  const int32_t chosen =
+      talvo::training::SlopeEpochThreads(talvo::kernels::ViewOf(start), c.data.rowCount, 0);
   PrintLine(c.name + " (" + std::to_string(c.data.rowCount) + " rows)",
-            std::to_string(epochs) + " epochs", t);
+            std::to_string(epochs) + " epochs", chosen, t);
 }
 
 void EvaluationLine(const Case& c, const Settings& settings, const std::vector<int32_t>& counts) {
@@ -147,7 +156,8 @@ void EvaluationLine(const Case& c, const Settings& settings, const std::vector<i
   const int64_t calls = RepetitionsFor(settings.seconds, [&](int64_t n) { evaluate(n, 1); });
   const std::vector<double> t =
       Fastest(counts, settings.rounds, [&](int32_t threads) { evaluate(calls, threads); });
-  PrintLine("", std::to_string(calls) + " evals", t);
+  PrintLine("", std::to_string(calls) + " evals",
+            talvo::SplitRowsThreads(talvo::kernels::ViewOf(net), c.data.rowCount, 0), t);
 }
 
 bool Parse(int argc, char** argv, Settings& settings) {

@@ -26,11 +26,16 @@ inline int64_t TermsPerRow(const kernels::NetView& net) {
 // the rows' evaluation is worth (threads::ThreadsFor). The calling thread
 // takes a run itself. Rethrows the first exception of a run, once all have
 // ended.
+// The runs SplitRows makes of `rows` rows of `net` for `threads`.
+inline int32_t SplitRowsThreads(const kernels::NetView& net, std::size_t rows, int32_t threads) {
+  const int64_t terms = static_cast<int64_t>(rows) * TermsPerRow(net);
+  return threads::ThreadsFor(terms, threads::kEvaluationCosts, threads,
+                             static_cast<int64_t>(rows));
+}
+
 template <class Work>
 void SplitRows(const kernels::NetView& net, std::size_t rows, int32_t threads, Work work) {
-  const int64_t terms = static_cast<int64_t>(rows) * TermsPerRow(net);
-  const int32_t runs = threads::ThreadsFor(terms, threads::kEvaluationCosts, threads,
-                                             static_cast<int64_t>(rows));
+  const int32_t runs = SplitRowsThreads(net, rows, threads);
   threads::RunShares(runs, [&](int32_t run) {
     const std::size_t begin = rows * static_cast<std::size_t>(run) / static_cast<std::size_t>(runs);
     const std::size_t end =

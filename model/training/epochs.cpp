@@ -120,12 +120,15 @@ constexpr int64_t kTermsPerUnit = int64_t{1} << 18;
 // Units per thread at least, so that threads that finish early find more.
 constexpr int64_t kUnitsPerThread = 4;
 
+// A chunk's forward passes, deltas and slopes: about three passes a row.
+int64_t ChunkTerms(const kernels::NetView& view) {
+  return 3 * kTrainingChunkRows * TermsPerRow(view);
+}
+
 SlopeUnits UnitsOf(const kernels::NetView& view, std::size_t rows, int32_t requested) {
   const int64_t chunks = ChunkCount(rows);
-  // A row's forward pass, its deltas and its slopes: about three passes.
-  const int64_t chunkTerms = 3 * kTrainingChunkRows * TermsPerRow(view);
-  const int32_t threads = threads::ThreadsFor(chunks * chunkTerms, threads::kTrainingCosts,
-                                              requested, chunks);
+  const int64_t chunkTerms = ChunkTerms(view);
+  const int32_t threads = SlopeEpochThreads(view, rows, requested);
   const int64_t balanced = chunks / (kUnitsPerThread * threads);
   const int64_t perUnit = std::max<int64_t>(1, std::min(balanced, kTermsPerUnit / chunkTerms));
   return {chunks, perUnit, threads};
@@ -246,6 +249,12 @@ private:
 };
 
 }  // namespace
+
+int32_t SlopeEpochThreads(const kernels::NetView& view, std::size_t rows, int32_t requested) {
+  const int64_t chunks = ChunkCount(rows);
+  return threads::ThreadsFor(chunks * ChunkTerms(view), threads::kTrainingCosts, requested,
+                             chunks);
+}
 
 PassResult SlopeEpoch(const FeedForwardNet& net, const WeightIndex& index, const DataSet& data,
                       const std::vector<std::size_t>& order, int32_t threads,
