@@ -30,8 +30,8 @@ namespace {
 
 struct Settings {
   std::string datasets = "/usr/share/doc/libfann-dev/examples";
-  int rounds = 15;
-  double seconds = 0.02;  // the least time of one timed call, at one thread
+  int rounds = 31;
+  double seconds = 0.01;  // the least time of one timed call, at one thread
   std::string only;       // the data sets whose names hold this
 };
 
