@@ -17,7 +17,7 @@ import numpy as np
 import pytest
 
 import talvo
-from conftest import assert_same_bits, xor_rows
+from conftest import assert_same_bits, run_python, xor_rows
 
 
 @contextlib.contextmanager
@@ -222,3 +222,31 @@ def test_forked_workers_train_and_evaluate_as_the_parent_does():
     for (weights, outputs), (want_weights, want_outputs) in zip(got, expected):
         assert_same_bits(weights, want_weights)
         assert_same_bits(outputs, want_outputs)
+
+
+THREADS_STARTED = """
+import os, sys
+import numpy as np
+import talvo
+os.sched_setaffinity(0, {cpus})
+net = talvo.Network(16, 4, 2, 32)
+x = np.full((20_000, 16), 0.25, dtype=np.float32)
+before = len(os.listdir("/proc/self/task"))
+net.evaluate(x)
+net.train(x, np.full((20_000, 4), 0.5, dtype=np.float32), epochs=1)
+print(len(os.listdir("/proc/self/task")) - before)
+"""
+
+
+def threads_started_on(cpus, tmp_path):
+    return int(run_python(THREADS_STARTED.format(cpus=set(cpus)), tmp_path))
+
+
+def test_the_default_thread_count_follows_the_processors_allowed(tmp_path):
+    # As under `taskset -c N`: allowed one processor, evaluating and training
+    # rows worth every core starts no thread. (That two processors give one
+    # helper, unless a cgroup's quota says otherwise, the library's own
+    # tests show.)
+    import os
+    cpus = sorted(os.sched_getaffinity(0))
+    assert threads_started_on(cpus[:1], tmp_path) == 0
