@@ -21,18 +21,19 @@ inline int64_t TermsPerRow(const kernels::NetView& net) {
   return terms;
 }
 
-// Runs work(begin, end) over contiguous runs of rows [0, rows) of `net`,
-// one run per thread of the pool: `threads` of them, or for 0 as many as
-// the rows' evaluation is worth (threads::ThreadsFor). The calling thread
-// takes a run itself. Rethrows the first exception of a run, once all have
-// ended.
-// The runs SplitRows makes of `rows` rows of `net` for `threads`.
+// The runs SplitRows makes of `rows` rows of `net` for `threads`: that
+// many (at most one a row), or for 0 as many as the rows' evaluation is
+// worth (threads::ThreadsFor).
 inline int32_t SplitRowsThreads(const kernels::NetView& net, std::size_t rows, int32_t threads) {
   const int64_t terms = static_cast<int64_t>(rows) * TermsPerRow(net);
   return threads::ThreadsFor(terms, threads::kEvaluationCosts, threads,
                              static_cast<int64_t>(rows));
 }
 
+// Runs work(begin, end) over contiguous runs of rows [0, rows) of `net`,
+// SplitRowsThreads of them, one per thread of the pool, the calling
+// thread taking one itself. Rethrows the first exception of a run, once
+// all have ended.
 template <class Work>
 void SplitRows(const kernels::NetView& net, std::size_t rows, int32_t threads, Work work) {
   const int32_t runs = SplitRowsThreads(net, rows, threads);
