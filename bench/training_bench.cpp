@@ -14,10 +14,10 @@
 #include <functional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/bench_shapes.h"
+#include "talvo/cores.h"
 #include "talvo/training.h"
 
 namespace {
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
               "other ms", "talvo rows/s", "speedup");
   std::printf("|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(12, '-').c_str(),
               std::string(12, '-').c_str(), std::string(12, '-').c_str(), std::string(18, '-').c_str());
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const int32_t cores = talvo::UsableCores();
   for (const Shape& s : kShapes) {
     const talvo::DataSet data = RandomRows(s);
     const std::string name = bench::ShapeName(s);
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
       PrintRow("rprop " + name, rpropOneCore, FannEpoch(s, data, FANN_TRAIN_RPROP, epochs), "(fann)");
     }
     PrintRow("rprop " + name + ", " + std::to_string(cores) + " cores",
-             OurEpoch(s, data, talvo::TrainingAlgorithm::kRprop, 0, epochs), rpropOneCore,
+             OurEpoch(s, data, talvo::TrainingAlgorithm::kRprop, cores, epochs), rpropOneCore,
              "(1 core)");
   }
   return 0;

@@ -1,5 +1,5 @@
 // FeedForwardNet::EvaluateBatch and talvo::EvaluateRows: rows split over
-// the processor's cores.
+// the library's threads.
 #include <cstddef>
 #include <vector>
 
@@ -32,7 +32,7 @@ Rows FeedForwardNet::EvaluateBatch(const Rows& inputs) const {
   const NetView view = talvo::kernels::ViewOf(*this);
   Rows outputs = OutputRows(view, inputs);
   const talvo::kernels::NetworkKernel kernel = talvo::kernels::ActiveNetworkKernel();
-  talvo::SplitRows(view, inputs.size(), [&](size_t begin, size_t end) {
+  talvo::SplitRows(view, inputs.size(), 0, [&](size_t begin, size_t end) {
     ForwardPass pass(view, kernel);
     for (size_t r = begin; r < end; ++r) {
       if (!outputs[r].empty()) pass.Run(inputs[r].data(), outputs[r].data());
@@ -44,12 +44,12 @@ Rows FeedForwardNet::EvaluateBatch(const Rows& inputs) const {
 namespace talvo {
 
 void EvaluateRows(const FeedForwardNet& net, const float* inputs, std::size_t rowCount,
-                  float* outputs) {
+                  float* outputs, int32_t threads) {
   const NetView view = kernels::ViewOf(net);
   const kernels::NetworkKernel kernel = kernels::ActiveNetworkKernel();
   const auto in = static_cast<std::size_t>(net.inputCount);
   const std::size_t out = ForwardPass::OutputCount(view);
-  SplitRows(view, rowCount, [&](std::size_t begin, std::size_t end) {
+  SplitRows(view, rowCount, threads, [&](std::size_t begin, std::size_t end) {
     ForwardPass pass(view, kernel);
     for (std::size_t r = begin; r < end; ++r) pass.Run(inputs + r * in, outputs + r * out);
   });

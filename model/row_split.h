@@ -1,15 +1,12 @@
 #ifndef TALVO_MODEL_ROW_SPLIT_H
 #define TALVO_MODEL_ROW_SPLIT_H
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include "model/kernels/kernels.h"
+#include "model/threads/shares.h"
+#include "model/threads/thread_pool.h"
 
 namespace talvo {
 
@@ -24,50 +21,28 @@ inline int64_t TermsPerRow(const kernels::NetView& net) {
   return terms;
 }
 
+// The runs SplitRows makes of `rows` rows of `net` for `threads`: that
+// many (at most one a row), or for 0 as many as the rows' evaluation is
+// worth (threads::ThreadsFor).
+inline int32_t SplitRowsThreads(const kernels::NetView& net, std::size_t rows, int32_t threads) {
+  const int64_t terms = static_cast<int64_t>(rows) * TermsPerRow(net);
+  return threads::ThreadsFor(terms, threads::kEvaluationCosts, threads,
+                             static_cast<int64_t>(rows));
+}
+
 // Runs work(begin, end) over contiguous runs of rows [0, rows) of `net`,
-// one run per processor core when the rows are worth it: starting a thread
-// costs some tens of microseconds, so each thread gets at least 2^18 weight
-// terms. The calling thread takes the last run itself, and any run no
-// thread can be had for. Rethrows the first exception of a run, once all
-// have ended.
+// SplitRowsThreads of them, one per thread of the pool, the calling
+// thread taking one itself. Rethrows the first exception of a run, once
+// all have ended.
 template <class Work>
-void SplitRows(const kernels::NetView& net, std::size_t rows, Work work) {
-  constexpr int64_t kMinTermsPerThread = int64_t{1} << 18;
-  const auto byWork =
-      static_cast<std::size_t>(static_cast<int64_t>(rows) * TermsPerRow(net) / kMinTermsPerThread);
-  // The core count is asked for only when the rows are worth a second
-  // thread: on Linux asking reads a file, which would cost a small call
-  // (one row) many times its evaluation.
-  const std::size_t threads =
-      byWork < 2 ? 1
-                 : std::min({std::size_t{std::max(1u, std::thread::hardware_concurrency())}, rows,
-                             byWork});
-  std::vector<std::thread> workers;
-  std::vector<std::exception_ptr> failures(threads);
-  for (std::size_t t = 0; t < threads; ++t) {
-    const std::size_t begin = rows * t / threads;
-    const std::size_t end = rows * (t + 1) / threads;
-    auto run = [&, t, begin, end] {
-      try {
-        work(begin, end);
-      } catch (...) {
-        failures[t] = std::current_exception();
-      }
-    };
-    if (t + 1 == threads) {
-      run();
-      continue;
-    }
-    try {
-      workers.emplace_back(run);
-    } catch (const std::system_error&) {
-      run();
-    }
-  }
-  for (std::thread& worker : workers) worker.join();
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+void SplitRows(const kernels::NetView& net, std::size_t rows, int32_t threads, Work work) {
+  const int32_t runs = SplitRowsThreads(net, rows, threads);
+  threads::RunShares(runs, [&](int32_t run) {
+    const std::size_t begin = rows * static_cast<std::size_t>(run) / static_cast<std::size_t>(runs);
+    const std::size_t end =
+        rows * (static_cast<std::size_t>(run) + 1) / static_cast<std::size_t>(runs);
+    work(begin, end);
+  });
 }
 
 }  // namespace talvo

@@ -50,11 +50,13 @@ const char kEvaluateDoc[] =
     "Every output is bit for bit what the C++ library gives, on any machine.\n"
     "\n"
     "A C-contiguous float32 array is read where it lies; anything else NumPy\n"
-    "can cast to float32 is converted first. Rows run on all cores with the\n"
-    "GIL released: do not change x meanwhile. ValueError for a row of the wrong\n"
-    "length, an array of another number of dimensions, or a NaN or an infinity\n"
-    "in x (naming it: 'x[2, 1] is not finite: nan'), which no data file holds\n"
-    "either.";
+    "can cast to float32 is converted first. The rows run with the GIL\n"
+    "released, on `threads` threads (0, the default, chooses: as many of the\n"
+    "cores this process may use as the rows are worth); the outputs never\n"
+    "depend on it. Do not change x meanwhile. ValueError for a row of the\n"
+    "wrong length, an array of another number of dimensions, a negative\n"
+    "thread count, or a NaN or an infinity in x (naming it: 'x[2, 1] is not\n"
+    "finite: nan'), which no data file holds either.";
 
 // A size argument as the model's int32_t, Python's int being unbounded:
 // TypeError for what is not an int, ValueError above the largest.
@@ -112,7 +114,8 @@ void SetWeights(NetworkHandle& handle, const FloatArray& value) {
   assert(imported);
 }
 
-py::array_t<float> Evaluate(NetworkHandle& handle, const FloatArray& x) {
+py::array_t<float> Evaluate(NetworkHandle& handle, const FloatArray& x, int32_t threads) {
+  if (threads < 0) throw std::invalid_argument("the thread count must not be negative");
   const FloatArray inputs = Aligned(x);
   const RowShape shape = RowShapeOf(inputs, "x");
   NetworkHandle::Reading reading(handle);
@@ -131,7 +134,7 @@ py::array_t<float> Evaluate(NetworkHandle& handle, const FloatArray& x) {
   {
     py::gil_scoped_release released;
     RequireFinite(in, shape, static_cast<int>(inputs.ndim()), "x");
-    EvaluateRows(net, in, shape.rows, out);
+    EvaluateRows(net, in, shape.rows, out, threads);
   }
   return result;
 }
@@ -158,7 +161,7 @@ py::class_<NetworkHandle> BindNetwork(py::module_& module) {
           "weight_count", [](const NetworkHandle& h) { return h.Sizes().CountWeights(); },
           "The number of weights, bias weights included.")
       .def_property("weights", &Weights, &SetWeights, kWeightsDoc)
-      .def("evaluate", &Evaluate, py::arg("x"), kEvaluateDoc)
+      .def("evaluate", &Evaluate, py::arg("x"), py::arg("threads") = 0, kEvaluateDoc)
       .def("__repr__", &Repr)
       .def("__copy__", [](const NetworkHandle& h) { return NetworkHandle(h); },
            "A network of the same shape and weights (nothing is drawn).")

@@ -7,6 +7,7 @@
 #   scripts/bench.sh --kernel=avx2
 # A first argument picks another benchmark:
 #   scripts/bench.sh training   training epochs against FANN's
+#   scripts/bench.sh threads    the default thread count against 1 and all
 #   scripts/bench.sh run        rows a second of `talvo run`
 #   scripts/bench.sh files      reading and writing data and network files
 set -euo pipefail
@@ -23,6 +24,7 @@ if [ ! -d "$bench" ]; then
 fi
 case "${1:-}" in
   training) shift; exec "$bench/training_bench" --pin_cpu="$cpu" "$@" ;;
+  threads) shift; exec "$bench/threads_bench" "$@" ;;
   run) shift; exec "$bench/run_bench" "$@" ;;
   files) shift; exec "$bench/file_bench" "$@" ;;
 esac

@@ -18,7 +18,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libwxgtk3.2-dev libgtk-3-dev libglu1-mesa-dev libx11-dev libxtst-dev
   xvfb xauth xdotool x11-utils imagemagick
-  libfann-dev
+  libfann-dev libfann-doc
   libcli11-dev help2man gzip
   dpkg-dev lintian
   desktop-file-utils python3

@@ -5,9 +5,11 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "model/forward_pass.h"
+#include "model/row_split.h"
+#include "model/threads/shares.h"
+#include "model/threads/thread_pool.h"
 #include "talvo/training.h"
 
 namespace talvo::training {
@@ -23,28 +25,6 @@ std::size_t ChunkBegin(int64_t chunk) { return static_cast<std::size_t>(chunk * 
 std::size_t ChunkEnd(int64_t chunk, std::size_t rows) {
   return std::min(rows, ChunkBegin(chunk + 1));
 }
-
-// Adds the chunks' sums to the totals in chunk order, whichever thread
-// finishes a chunk first: a chunk's owner waits for its turn.
-class InOrder {
-public:
-  void Wait(int64_t chunk) {
-    std::unique_lock<std::mutex> lock(mutex);
-    turn.wait(lock, [&] { return next == chunk; });
-  }
-  void Done() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex);
-      ++next;
-    }
-    turn.notify_all();
-  }
-
-private:
-  std::mutex mutex;
-  std::condition_variable turn;
-  int64_t next = 0;
-};
 
 // One thread's passes over the rows of a block.
 class BlockPasses {
@@ -120,50 +100,182 @@ PassResult IncrementalEpoch(FeedForwardNet& net, const WeightIndex& index, const
   return result;
 }
 
+namespace {
+
+// The chunks of an epoch's slope pass, in units of consecutive chunks that
+// a thread claims at once and whose sums are added together, so that the
+// claim and the lock of the turn are shared by enough rows.
+struct SlopeUnits {
+  int64_t chunks;
+  int64_t chunksPerUnit;
+  int32_t threads;
+
+  int64_t Count() const { return (chunks + chunksPerUnit - 1) / chunksPerUnit; }
+  int64_t First(int64_t unit) const { return unit * chunksPerUnit; }
+  int64_t End(int64_t unit) const { return std::min(chunks, First(unit + 1)); }
+};
+
+// Weight terms of a unit: enough that its claim and turn are a small part.
+constexpr int64_t kTermsPerUnit = int64_t{1} << 18;
+// Units per thread at least, so that threads that finish early find more.
+constexpr int64_t kUnitsPerThread = 4;
+
+// A chunk's forward passes, deltas and slopes: about three passes a row.
+int64_t ChunkTerms(const kernels::NetView& view) {
+  return 3 * kTrainingChunkRows * TermsPerRow(view);
+}
+
+SlopeUnits UnitsOf(const kernels::NetView& view, std::size_t rows, int32_t requested) {
+  const int64_t chunks = ChunkCount(rows);
+  const int64_t chunkTerms = ChunkTerms(view);
+  const int32_t threads = SlopeEpochThreads(view, rows, requested);
+  const int64_t balanced = chunks / (kUnitsPerThread * threads);
+  const int64_t perUnit = std::max<int64_t>(1, std::min(balanced, kTermsPerUnit / chunkTerms));
+  return {chunks, perUnit, threads};
+}
+
+// A unit's slopes, chunk by chunk, each summed from zero.
+class UnitSlopes {
+public:
+  UnitSlopes(int64_t chunksPerUnit, std::size_t weights)
+      : weights(weights), slopes(static_cast<std::size_t>(chunksPerUnit) * weights),
+        results(static_cast<std::size_t>(chunksPerUnit)) {}
+
+  // The unit's chunks until one stops at a value that is not finite.
+  void Run(BlockPasses& passes, const kernels::NetView& view, const WeightIndex& index,
+           const DataSet& data, const std::vector<std::size_t>& order, const SlopeUnits& units,
+           int64_t unit, std::vector<float>& chunk) {
+    ran = 0;
+    for (int64_t c = units.First(unit); c < units.End(unit); ++c) {
+      results[static_cast<std::size_t>(ran)] =
+          ChunkSlopes(passes, view, index, data, order, c, chunk);
+      std::copy(chunk.begin(), chunk.end(), slopes.begin() + Offset(ran));
+      if (results[static_cast<std::size_t>(ran++)].fault.found) return;
+    }
+  }
+
+  int64_t Ran() const { return ran; }
+  const PassResult& Result(int64_t i) const { return results[static_cast<std::size_t>(i)]; }
+  const float* Slopes(int64_t i) const { return slopes.data() + Offset(i); }
+
+private:
+  std::ptrdiff_t Offset(int64_t i) const {
+    return static_cast<std::ptrdiff_t>(i) * static_cast<std::ptrdiff_t>(weights);
+  }
+
+  std::size_t weights;
+  std::vector<float> slopes;
+  std::vector<PassResult> results;
+  int64_t ran = 0;
+};
+
+// The units of an epoch, summed as they end into the totals in unit order.
+// A unit's sums wait in one of a ring of slots until the units before it
+// are added; whoever ends the unit whose turn it is adds it and every
+// waiting one after it. A thread waits only to claim a unit more than a
+// ring ahead of the turn.
+class InOrderSums {
+public:
+  InOrderSums(const SlopeUnits& units, std::size_t weights, std::vector<float>& slopes)
+      : units(units), slopes(slopes) {
+    const int64_t ring = kSlotsPerThread * units.threads;
+    slots.reserve(static_cast<std::size_t>(ring));
+    for (int64_t i = 0; i < ring; ++i) slots.emplace_back(units.chunksPerUnit, weights);
+    ready.assign(slots.size(), false);
+  }
+
+  // The slot for `unit`, once the unit a ring before it has been added;
+  // nothing when a fault has stopped the epoch.
+  UnitSlopes* SlotFor(int64_t unit) {
+    std::unique_lock<std::mutex> lock(mutex);
+    free.wait(lock, [&] { return stopped || unit < turn + Ring(); });
+    return stopped ? nullptr : &slots[Index(unit)];
+  }
+
+  // `unit` has ended: adds it, and the waiting units after it, in turn.
+  void Ended(int64_t unit) {
+    bool advanced = false;
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      ready[Index(unit)] = true;
+      while (turn < units.Count() && ready[Index(turn)]) {
+        ready[Index(turn)] = false;
+        if (!stopped) Add(slots[Index(turn)]);
+        ++turn;
+        advanced = true;
+      }
+    }
+    if (advanced) free.notify_all();
+  }
+
+  bool Stopped() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return stopped;
+  }
+
+  const PassResult& Total() const { return total; }
+
+private:
+  static constexpr int64_t kSlotsPerThread = 4;
+
+  int64_t Ring() const { return static_cast<int64_t>(slots.size()); }
+  std::size_t Index(int64_t unit) const { return static_cast<std::size_t>(unit % Ring()); }
+
+  void Add(const UnitSlopes& unit) {
+    for (int64_t i = 0; i < unit.Ran(); ++i) {
+      const PassResult& chunk = unit.Result(i);
+      if (chunk.fault.found) {
+        // Units are added in order: this is the first fault in row order.
+        total.fault = chunk.fault;
+        total.faultRow = chunk.faultRow;
+        stopped = true;
+        return;
+      }
+      total.squares += chunk.squares;
+      const float* s = unit.Slopes(i);
+      for (std::size_t w = 0; w < slopes.size(); ++w) slopes[w] = slopes[w] + s[w];
+    }
+  }
+
+  const SlopeUnits& units;
+  std::vector<float>& slopes;
+  std::vector<UnitSlopes> slots;
+  std::vector<bool> ready;
+  std::mutex mutex;
+  std::condition_variable free;
+  int64_t turn = 0;
+  bool stopped = false;
+  PassResult total;
+};
+
+}  // namespace
+
+int32_t SlopeEpochThreads(const kernels::NetView& view, std::size_t rows, int32_t requested) {
+  const int64_t chunks = ChunkCount(rows);
+  return threads::ThreadsFor(chunks * ChunkTerms(view), threads::kTrainingCosts, requested,
+                             chunks);
+}
+
 PassResult SlopeEpoch(const FeedForwardNet& net, const WeightIndex& index, const DataSet& data,
                       const std::vector<std::size_t>& order, int32_t threads,
                       std::vector<float>& slopes) {
   const kernels::NetView view = kernels::ViewOf(net);
   const kernels::LayersKernel kernel = kernels::ActiveKernel().layers;
-  const int64_t chunks = ChunkCount(order.size());
+  const SlopeUnits units = UnitsOf(view, order.size(), threads);
   std::fill(slopes.begin(), slopes.end(), 0.0f);
-  PassResult total;
-  std::vector<PassResult> faults;  // of chunks that stopped, any order
-  std::atomic<int64_t> nextChunk{0};
-  std::atomic<bool> stop{false};
-  InOrder inOrder;
-  std::mutex faultsMutex;
-  const auto work = [&] {
+  InOrderSums sums(units, index.Count(), slopes);
+  std::atomic<int64_t> nextUnit{0};
+  threads::RunShares(units.threads, [&](int32_t) {
     BlockPasses passes(view, kernel);
-    std::vector<float> chunkSlopes(index.Count());
-    for (int64_t c; !stop.load() && (c = nextChunk.fetch_add(1)) < chunks;) {
-      const PassResult chunk = ChunkSlopes(passes, view, index, data, order, c, chunkSlopes);
-      inOrder.Wait(c);
-      if (chunk.fault.found) {
-        stop.store(true);
-        const std::lock_guard<std::mutex> lock(faultsMutex);
-        faults.push_back(chunk);
-      } else {
-        total.squares += chunk.squares;
-        for (std::size_t i = 0; i < slopes.size(); ++i) slopes[i] = slopes[i] + chunkSlopes[i];
-      }
-      inOrder.Done();
+    std::vector<float> chunk(index.Count());
+    for (int64_t u; (u = nextUnit.fetch_add(1)) < units.Count();) {
+      UnitSlopes* slot = sums.SlotFor(u);
+      if (slot == nullptr) return;
+      if (!sums.Stopped()) slot->Run(passes, view, index, data, order, units, u, chunk);
+      sums.Ended(u);
     }
-  };
-  const int64_t helpers = std::min<int64_t>(threads, chunks) - 1;
-  std::vector<std::thread> workers;
-  for (int64_t t = 0; t < helpers; ++t) workers.emplace_back(work);
-  work();
-  for (std::thread& worker : workers) worker.join();
-  // Chunks run in order, so the first fault in row order is in the chunk
-  // that stopped first in chunk order; chunks after it may not have run.
-  for (const PassResult& fault : faults) {
-    if (!total.fault.found || fault.faultRow < total.faultRow) {
-      total.fault = fault.fault;
-      total.faultRow = fault.faultRow;
-    }
-  }
-  return total;
+  });
+  return sums.Total();
 }
 
 double SquaredErrors(const FeedForwardNet& net, const DataSet& data,

@@ -27,6 +27,10 @@ PassResult IncrementalEpoch(FeedForwardNet& net, const WeightIndex& index, const
                             const std::vector<std::size_t>& order, float rate, float momentum,
                             std::vector<float>& previous);
 
+// The threads SlopeEpoch runs `rows` rows of `view` on for `requested`
+// (0 choosing).
+int32_t SlopeEpochThreads(const kernels::NetView& view, std::size_t rows, int32_t requested);
+
 // The summed slopes of every weight over the rows in `order`, into
 // `slopes` (ExportWeights order), on up to `threads` threads.
 PassResult SlopeEpoch(const FeedForwardNet& net, const WeightIndex& index, const DataSet& data,

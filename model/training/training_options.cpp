@@ -73,8 +73,9 @@ constexpr OptionInfo kOptions[] = {
     {"shuffle", "", "Shuffle the training rows before every epoch", OptionKind::kFlag},
     {"seed", "S", "Seed of the shuffling", OptionKind::kWhole},
     {"threads", "T",
-     "Threads of batch and rprop epochs (0: one per core);\n"
-     "the trained network is the same for any number",
+     "Threads of batch and rprop epochs (0: as many of the cores\n"
+     "this process may use as the rows are worth); the trained\n"
+     "network is the same for any number",
      OptionKind::kWhole},
 };
 

@@ -8,7 +8,6 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "model/kernels/kernels.h"
@@ -26,11 +25,6 @@ using training::PassResult;
 
 constexpr double kNoError = std::numeric_limits<double>::quiet_NaN();
 constexpr EpochReport kNoEpoch{0, kNoError, kNoError};
-
-int32_t ThreadCount(int32_t requested) {
-  if (requested > 0) return requested;
-  return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 // The weights of the network at some moment, to go back to.
 class Snapshot {
@@ -96,7 +90,7 @@ class TrainingSession::State {
 public:
   State(FeedForwardNet& net, const DataSet& data, const TrainingOptions& options)
       : net(net), data(data), options(options), index(kernels::ViewOf(net)),
-        threads(ThreadCount(options.threads)), shuffler(options.seed),
+        threads(options.threads), shuffler(options.seed),
         rows(SplitRows(data.rowCount, options.validationFraction)) {
     const std::size_t weights = index.Count();
     previous.assign(weights, 0.0f);
@@ -239,7 +233,7 @@ void TrainingSession::State::SetOptions(const TrainingOptions& next) {
     sinceBest = 0;
   }
   if (next.seed != options.seed) shuffler = training::Shuffler(next.seed);
-  threads = ThreadCount(next.threads);
+  threads = next.threads;
   options = next;
 }
 

@@ -17,7 +17,7 @@ import numpy as np
 import pytest
 
 import talvo
-from conftest import assert_same_bits, xor_rows
+from conftest import assert_same_bits, run_python, xor_rows
 
 
 @contextlib.contextmanager
@@ -188,3 +188,65 @@ def test_ctrl_c_stops_training_without_a_callback():
     finally:
         signal.signal(signal.SIGINT, previous)
     assert seen == ["the network is being trained"]
+
+
+def test_evaluate_takes_a_thread_count_that_never_changes_the_bits():
+    net = talvo.Network(16, 4, 2, 32)
+    x = big_batch(net, 50_000)
+    expected = net.evaluate(x, threads=1)
+    for threads in (0, 2, 3, 64):
+        assert_same_bits(net.evaluate(x, threads=threads), expected)
+    with pytest.raises(ValueError, match="the thread count must not be negative"):
+        net.evaluate(x, threads=-1)
+
+
+def train_and_evaluate(seed):
+    """A network trained and evaluated on the default thread count: its
+    weights and outputs, for a child process to send back."""
+    rng = np.random.default_rng(seed)
+    x = rng.standard_normal((20_000, 8)).astype(np.float32)
+    d = rng.uniform(size=(20_000, 2)).astype(np.float32)
+    net = talvo.Network(8, 2, 1, 16)
+    net.weights = np.linspace(-1, 1, net.weight_count)
+    net.train(x, d, epochs=3)
+    return net.weights, net.evaluate(x)
+
+
+def test_forked_workers_train_and_evaluate_as_the_parent_does():
+    # multiprocessing's fork start method copies a parent whose library
+    # threads have run; each child must use threads of its own.
+    import multiprocessing
+    expected = [train_and_evaluate(seed) for seed in (1, 2)]
+    with multiprocessing.get_context("fork").Pool(2) as pool:
+        got = pool.map_async(train_and_evaluate, [1, 2]).get(timeout=120)
+    for (weights, outputs), (want_weights, want_outputs) in zip(got, expected):
+        assert_same_bits(weights, want_weights)
+        assert_same_bits(outputs, want_outputs)
+
+
+THREADS_STARTED = """
+import os, sys
+import numpy as np
+import talvo
+os.sched_setaffinity(0, {cpus})
+net = talvo.Network(16, 4, 2, 32)
+x = np.full((20_000, 16), 0.25, dtype=np.float32)
+before = len(os.listdir("/proc/self/task"))
+net.evaluate(x)
+net.train(x, np.full((20_000, 4), 0.5, dtype=np.float32), epochs=1)
+print(len(os.listdir("/proc/self/task")) - before)
+"""
+
+
+def threads_started_on(cpus, tmp_path):
+    return int(run_python(THREADS_STARTED.format(cpus=set(cpus)), tmp_path))
+
+
+def test_the_default_thread_count_follows_the_processors_allowed(tmp_path):
+    # As under `taskset -c N`: allowed one processor, evaluating and training
+    # rows worth every core starts no thread. (That two processors give one
+    # helper, unless a cgroup's quota says otherwise, the library's own
+    # tests show.)
+    import os
+    cpus = sorted(os.sched_getaffinity(0))
+    assert threads_started_on(cpus[:1], tmp_path) == 0

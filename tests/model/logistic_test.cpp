@@ -15,6 +15,7 @@
 
 #include "kernel_fixture.h"
 #include "reference_net.h"
+#include "talvo/cores.h"
 #include "talvo/feed_forward_net.h"
 
 using talvo::kernels::LogisticsKernel;
@@ -79,9 +80,9 @@ Findings CompareBlocks(LogisticsKernel logistics, uint64_t first, uint64_t step,
   return found;
 }
 
-// CompareBlocks over all patterns, on every core.
+// CompareBlocks over all patterns, on every usable core.
 void ExpectRuleOverPatterns(LogisticsKernel logistics, uint64_t stride) {
-  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  const auto threads = static_cast<unsigned>(talvo::UsableCores());
   std::vector<Findings> found(threads);
   std::vector<std::thread> workers;
   const int mode = std::fegetround();

@@ -85,6 +85,34 @@ TEST(TrainNonFinite, NamesWhereItBeganAndGivesBackTheWeights) {
   }
 }
 
+// The case "infinite input against a zero weight" twice among 9,000
+// ordinary rows, at rows 6,100 and 2,500 (chunks 95 and 39): on any number
+// of threads, the first in row order is the one named.
+TEST(TrainNonFinite, NamesTheFirstRowOnEveryThreadCount) {
+  std::mt19937 rng(4);
+  const talvo::NetworkShape s{2, 1, 1, 2};
+  const std::vector<float> weights{0, 1, 0, 1, 1, 0, 1, 1, 0};
+  ReferenceRows rows = RandomRows(rng, s, 9000);
+  for (const size_t bad : {6100, 2500}) rows.inputs[bad][0] = kInf;
+  const talvo::DataSet data = ToDataSet(rows);
+  for (const talvo::TrainingAlgorithm algorithm :
+       {talvo::TrainingAlgorithm::kBatch, talvo::TrainingAlgorithm::kRprop}) {
+    for (const int32_t threads : {0, 1, 2, 3, 8}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      FeedForwardNet net = NetWith(s, weights);
+      talvo::TrainingOptions options;
+      options.algorithm = algorithm;
+      options.threads = threads;
+      const talvo::TrainingResult result = talvo::Train(net, data, options);
+      ASSERT_TRUE(result.nonFinite.has_value());
+      EXPECT_EQ(result.nonFinite->row, 2500);
+      EXPECT_EQ(result.nonFinite->epoch, 1);
+      EXPECT_EQ(result.nonFinite->quantity, "error");
+      ExpectSameBits(weights, net.ExportWeights());
+    }
+  }
+}
+
 // Incremental training with a momentum above 1, whose changes grow
 // geometrically whatever the slopes and overflow after some epochs: the
 // weights given back are the reference's after the last finite epoch.

@@ -72,6 +72,12 @@ const TrainingCase kCases[] = {
      With(Options(ReferenceAlgorithm::kRprop, 500),
           [](ReferenceTrainingOptions& o) { o.targetError = 0.05; }),
      "target"},
+    // 200 chunks: with several threads, each claims runs of chunks at a
+    // time, the last run shorter than the others.
+    {"rprop over many chunks", {2, 1, 1, 3}, 64 * 200 - 5, Options(ReferenceAlgorithm::kRprop, 3),
+     "epochs"},
+    {"batch over many chunks", {3, 2, 1, 2}, 64 * 150 + 17, Options(ReferenceAlgorithm::kBatch, 2),
+     "epochs"},
 };
 
 const char* StopName(StopReason reason) {
@@ -135,7 +141,7 @@ TEST_P(TrainingKernels, MatchTheReferenceOnEveryCaseAndThreadCount) {
     const ReferenceRows rows = RandomRows(rng, c.shape, c.rows);
     const ReferenceTrainingRun expected = ReferenceTrain(c.shape, weights, rows, c.options);
     ASSERT_STREQ(expected.stop, c.stop);
-    for (const int32_t threads : {1, 2, 3, 8}) {
+    for (const int32_t threads : {0, 1, 2, 3, 8}) {
       SCOPED_TRACE("threads " + std::to_string(threads));
       const ModelRun actual = TrainModel(c.shape, weights, rows, c.options, threads);
       EXPECT_STREQ(StopName(actual.result.reason), expected.stop);

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "app/lab/core/lab_limits.h"
+#include "talvo/cores.h"
 #include "talvo/fann_network.h"
 #include "talvo/files.h"
 #include "talvo/reachable_outputs.h"
@@ -18,10 +18,11 @@ namespace {
 constexpr int32_t kStartHiddenLayers = 1;
 constexpr int32_t kStartWidth = 3;
 
-// Training threads: all cores but the one the window needs, at least one.
+// Training threads: all usable cores but the one the window needs, at
+// least one.
 int32_t TrainingThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 2 ? static_cast<int32_t>(cores - 1) : 1;
+  const int32_t cores = UsableCores();
+  return cores > 2 ? cores - 1 : 1;
 }
 
 std::string CountsText(int32_t inputs, int32_t outputs) {

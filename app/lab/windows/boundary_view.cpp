@@ -123,16 +123,15 @@ void BoundaryView::ShowNetwork(const FeedForwardNet& net) {
   if (side != gridSide) LayOutGrid(side);
   outputCount = net.outputCount;
   gridOutputs.resize(static_cast<std::size_t>(side * side * outputCount));
-  // In runs of rows small enough that EvaluateRows keeps each on this
-  // thread: on a busy machine a helper thread it started could keep the
-  // window waiting for a core, and the runs cost about as much together.
+  // On this thread alone, in runs of rows: on a busy machine a helper
+  // thread could keep the window waiting for a core.
   int64_t terms = net.CountWeights();
   for (const NeuronLayer& layer : net.layers) terms += 16 * int64_t{layer.neuronCount};
   const auto run = static_cast<std::size_t>(std::max<int64_t>(1, kTermsPerRun / terms));
   const auto cells = static_cast<std::size_t>(side * side);
   for (std::size_t first = 0; first < cells; first += run) {
     talvo::EvaluateRows(net, &gridInputs[2 * first], std::min(run, cells - first),
-                        &gridOutputs[first * static_cast<std::size_t>(outputCount)]);
+                        &gridOutputs[first * static_cast<std::size_t>(outputCount)], 1);
   }
   evaluated = true;
   Render();

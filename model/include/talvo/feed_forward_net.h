@@ -71,8 +71,8 @@ public:
   // Evaluate for every row of `inputs`: one output array per row, in row
   // order, each bit for bit what Evaluate returns for that row (empty for a
   // row of the wrong length). Large batches are split into contiguous runs
-  // of rows, one per processor core, each on a thread of its own; the call
-  // returns when all are done. The network must not change meanwhile.
+  // of rows over the usable cores, as EvaluateRows does with 0 threads; the
+  // call returns when all are done. The network must not change meanwhile.
   std::vector<std::vector<float>> EvaluateBatch(
       const std::vector<std::vector<float>>& inputs) const;
 

@@ -84,8 +84,11 @@ struct TrainingOptions {
   // generator of training's own (never the weights' generator).
   bool shuffle = false;
   uint64_t seed = 0;
-  // Threads for batch and iRPROP- epochs; 0 for one per core. Incremental
-  // training runs on the calling thread. The result never depends on it.
+  // Threads for batch and iRPROP- epochs; 0 chooses: as many of the usable
+  // cores (UsableCores) as the epoch's rows are worth, one for small data.
+  // Incremental training runs on the calling thread. The threads are the
+  // library's own, kept from epoch to epoch and call to call. The result
+  // never depends on the count.
   int32_t threads = 0;
   // Called after every epoch, on the calling thread; returning false stops
   // training, keeping that epoch's weights.
