@@ -9,6 +9,8 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -167,8 +169,20 @@ std::optional<double> CgroupCpuLimit(const std::string& root) {
   return tightest;
 }
 
+namespace {
+
+// The cgroup's limit, read once. call_once rather than a static local: a
+// fork while another thread is reading it leaves a static local's guard
+// taken for ever in the child, while glibc's pthread_once, under
+// call_once, lets the child read it again.
+std::once_flag cgroupLimitRead;
+std::optional<double> cgroupLimit;
+
+}  // namespace
+
 int32_t UsableCores() {
-  static const std::optional<double> limit = CgroupCpuLimit("/");
+  std::call_once(cgroupLimitRead, [] { cgroupLimit = CgroupCpuLimit("/"); });
+  const std::optional<double>& limit = cgroupLimit;
   const int32_t cores = AffinityCores();
   if (!limit) return cores;
   const double capped = std::min<double>(cores, std::ceil(*limit));

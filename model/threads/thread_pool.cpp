@@ -157,9 +157,15 @@ void ChildAfterFork() {
   poolMutex.unlock();
 }
 
+// Registered as the library is loaded, before any thread can reach the
+// pool. Registering at the pool's first use instead left a window: a fork
+// by another thread while the first user was inside the registration's
+// static initialisation left the child's copy of its guard taken, and the
+// child's first call waiting on it for ever.
+[[maybe_unused]] const int forkHandlers =
+    pthread_atfork(PrepareFork, ParentAfterFork, ChildAfterFork);
+
 Pool& ThePool() {
-  static const int registered = pthread_atfork(PrepareFork, ParentAfterFork, ChildAfterFork);
-  (void)registered;
   const std::lock_guard<std::mutex> lock(poolMutex);
   if (pool == nullptr) pool = new Pool(abandoned);
   return *pool;

@@ -307,6 +307,9 @@ def reachable_module():
 
 
 @pytest.mark.skipif(os.geteuid() != 0, reason="needs root to change user")
+@pytest.mark.skipif(not os.stat("/").st_mode & stat.S_IXOTH,
+                    reason="needs a root directory that other users may search, to run a "
+                           "program as another user (a chroot in a private directory has none)")
 def test_a_file_the_user_may_not_write_is_a_permission_error(shared_dir, reachable_module):
     # As user 65534 (setpriv), in a directory that user may write into, a
     # file of root's mode 0644 cannot be written: refused, not replaced.

@@ -238,7 +238,8 @@ std::string ReachableCopyOfTalvo(const TempDir& dir) {
 TEST_P(OutputAsNobody, WritesOnlyWhatTheUserMayWrite) {
   const UserCase& c = GetParam();
   Workspace w;
-  if (!Unmet(Needs::kRoot, w.dir.path()).empty()) GTEST_SKIP() << "needs root to change user";
+  const std::string unmet = Unmet(Needs::kAnotherUser, w.dir.path());
+  if (!unmet.empty()) GTEST_SKIP() << unmet;
   TempDir logs;
   ASSERT_EQ(::chmod(w.dir.path().c_str(), 0777), 0);
   WriteFile(w / "out.net", "the old file\n");
