@@ -159,7 +159,10 @@ for program in "${programs[@]}"; do
   ldd "$binary" >"$scratch/ldd" 2>&1 || true
   grep 'not found' "$scratch/ldd" && fail "usr/bin/$program needs libraries that are not found"
   for library in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    path=$(awk -v lib="$library" '$1 == lib && $2 == "=>" { print $3 }' "$scratch/ldd")
+    # "NAME => PATH (ADDRESS)", or "PATH (ADDRESS)" for the dynamic loader.
+    path=$(awk -v lib="$library" '($1 == lib && $2 == "=>") { print $3 }
+      (substr($1, 1, 1) == "/" && substr($1, length($1) - length(lib)) == "/" lib) { print $1 }' \
+      "$scratch/ldd" | head -1)
     package=$( [ -n "$path" ] && owner "$(readlink -f "$path")" || true)
     if [ -z "$package" ]; then
       fail "usr/bin/$program needs $library, which no installed package provides"
