@@ -143,6 +143,9 @@ TEST(ThreadPool, ForksWhileAnotherThreadCallsItLeaveAWorkingChild) {
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "ThreadSanitizer cannot follow a child's new threads when the parent's other "
                   "threads were running at the fork (it reports their ids as in use)";
+#elif defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's own thread registry may be held by another thread at the "
+                  "fork, and then the child's new threads never start";
 #endif
   std::atomic<bool> done{false};
   std::thread busy([&] {

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <ostream>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,18 @@ Feed VerboseCsv(size_t rows) {
 TEST(StreamInputLarge, ValidFileAndPipeHoldAtMostThreeTimesTheRowsPlus16MiB) {
   TempDir dir;
   constexpr size_t kRows = 2000000;
+#if defined(__SANITIZE_ADDRESS__)
+  // The program built with AddressSanitizer keeps what it frees in a
+  // quarantine unless told not to (the runs inherit this environment), and
+  // holds a shadow of an eighth of the memory it uses: the bound is judged
+  // with the shadow and without the quarantine.
+  const char* options = std::getenv("ASAN_OPTIONS");
+  const std::string noQuarantine = std::string(options ? options : "") + ":quarantine_size_mb=0";
+  ASSERT_EQ(::setenv("ASAN_OPTIONS", noQuarantine.c_str(), 1), 0);
+  constexpr long kShadowEighths = 9;
+#else
+  constexpr long kShadowEighths = 8;
+#endif
   NewNetwork(dir / "net", 3, 1, 1, 2);
   WriteFile(dir / "tiny.csv", "0,0,0,0\n");
   const FedOutcome tiny = RunFed({"test", dir / "net", dir / "tiny.csv"}, Once(""), dir / "o");
@@ -175,7 +188,8 @@ TEST(StreamInputLarge, ValidFileAndPipeHoldAtMostThreeTimesTheRowsPlus16MiB) {
     VerboseCsv(kRows)(fd);
     ASSERT_EQ(::close(fd), 0);
   }
-  const long bound = tiny.peakKiB + 3 * static_cast<long>(kRows * 4 * 4 / 1024) + kSlackKiB;
+  const long bound =
+      tiny.peakKiB + (3 * static_cast<long>(kRows * 4 * 4 / 1024) + kSlackKiB) * kShadowEighths / 8;
 
   const FedOutcome file = RunFed({"test", dir / "net", dir / "big.csv"}, Once(""), dir / "file");
   const FedOutcome pipe = RunFed({"test", dir / "net", "-"}, VerboseCsv(kRows), dir / "pipe");

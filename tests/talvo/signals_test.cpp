@@ -116,7 +116,16 @@ const EndingCase kEndings[] = {
 
 class SignalsEnding : public testing::TestWithParam<EndingCase> {};
 
-// Epochs long enough (300,000 rows through a network of 2 hidden layers of
+// Rows enough for an epoch of a second or two through a network of 2
+// hidden layers of 64, in the optimised build and in the far slower one
+// under AddressSanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kEpochRows = 20000;
+#else
+constexpr int kEpochRows = 300000;
+#endif
+
+// Epochs long enough (kEpochRows rows through a network of 2 hidden layers of
 // 64, a second or two) that the signals, milliseconds apart, all come
 // within one, once the first epoch has shown on the progress. The first SIGINT is seen noted when the
 // program no longer catches SIGINT (its handler gives way to the default
@@ -126,7 +135,7 @@ TEST_P(SignalsEnding, EndsAtOnceWithOutAsItWas) {
   const EndingCase& c = GetParam();
   TempDir work, logs;
   NewNetwork(work / "big.net", 2, 1, 2, 64);
-  talvo::SaveData(RandomData(2, 1, 300000, 5), work / "rows.data", talvo::DataFormat::kFann);
+  talvo::SaveData(RandomData(2, 1, kEpochRows, 5), work / "rows.data", talvo::DataFormat::kFann);
   const std::string before = ReadFile(work / "big.net");
   TalvoChild child({"train", work / "big.net", work / "rows.data", "--algorithm", "incremental",
                     "--epochs", "1000000"},
