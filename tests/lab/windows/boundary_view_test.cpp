@@ -39,10 +39,34 @@ const DotsCase kDense[] = {
     {ID_DataSpiral, ID_Rows64, "spiral, 64 rows"},
 };
 
-// Of each class's rows, the share whose dot's centre pixel is in the class's
-// colour: a centre hidden under another dot's white ring counts against
-// it, and so does one under a dot of the other class (some of which
-// crowded data must have where the classes meet).
+// Of each class's rows, how many there are and how many have their dot's
+// centre pixel in the class's colour on the screen now.
+struct ClassShares {
+  int rows[2] = {0, 0};
+  int shown[2] = {0, 0};
+  bool BothAtLeast(int percent) const {
+    return shown[0] * 100 >= rows[0] * percent && shown[1] * 100 >= rows[1] * percent;
+  }
+};
+
+ClassShares SharesOnScreen(const BoundaryView& boundary, const talvo::DataSet& data) {
+  ClassShares s;
+  const wxImage screen = ReadScreenOf(boundary);
+  if (!screen.IsOk()) return s;
+  for (std::size_t r = 0; r < data.rowCount; ++r) {
+    const float desired = data.OutputsOf(r)[0];
+    const int cls = desired > 0.5f ? 1 : 0;
+    ++s.rows[cls];
+    const wxPoint centre = boundary.PixelOf(data.InputsOf(r)[0], data.InputsOf(r)[1]);
+    if (Near(ColourAt(screen, centre), FillOf(desired))) ++s.shown[cls];
+  }
+  return s;
+}
+
+// A centre hidden under another dot's white ring counts against its class,
+// and so does one under a dot of the other class (some of which crowded
+// data must have where the classes meet). The repaint after a change of
+// data is waited for, up to a loaded machine's few seconds.
 TEST_F(BoundaryDots, ShowBothClassesAtAnyRowCount) {
   auto* boundary = Find<BoundaryView>(ID_BoundaryView);
   ASSERT_NE(boundary, nullptr);
@@ -51,23 +75,15 @@ TEST_F(BoundaryDots, ShowBothClassesAtAnyRowCount) {
     frame->GetMenuBar()->Check(ID_NoiseNone, true);
     frame->GetMenuBar()->Check(c.rows, true);
     Choose(c.set);
-    gui_test::Pump(std::chrono::milliseconds(150));
-    const wxImage screen = ReadScreenOf(*boundary);
-    ASSERT_TRUE(screen.IsOk());
-    const talvo::DataSet& data = frame->Document().Data();
-    int shown[2] = {0, 0};
-    int rows[2] = {0, 0};
-    for (std::size_t r = 0; r < data.rowCount; ++r) {
-      const float desired = data.OutputsOf(r)[0];
-      const int cls = desired > 0.5f ? 1 : 0;
-      ++rows[cls];
-      const wxPoint centre = boundary->PixelOf(data.InputsOf(r)[0], data.InputsOf(r)[1]);
-      if (Near(ColourAt(screen, centre), FillOf(desired))) ++shown[cls];
-    }
+    ClassShares s;
+    gui_test::WaitUntil([&] {
+      s = SharesOnScreen(*boundary, frame->Document().Data());
+      return s.BothAtLeast(80);
+    });
     for (int cls = 0; cls < 2; ++cls) {
       SCOPED_TRACE("class " + std::to_string(cls));
-      ASSERT_GT(rows[cls], 0);
-      EXPECT_GE(shown[cls], rows[cls] * 8 / 10) << shown[cls] << " of " << rows[cls];
+      ASSERT_GT(s.rows[cls], 0);
+      EXPECT_GE(s.shown[cls], s.rows[cls] * 8 / 10) << s.shown[cls] << " of " << s.rows[cls];
     }
   }
 }
