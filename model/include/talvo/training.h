@@ -9,6 +9,7 @@
 
 #include "talvo/data_set.h"
 #include "talvo/feed_forward_net.h"
+#include "talvo/network.h"
 
 // Training a FeedForwardNet by backpropagation: incremental, batch and
 // iRPROP-, the logistic being FANN's at steepness 0.5 and the error
@@ -144,11 +145,15 @@ public:
 // holds the weights it had at the end of the last epoch that completed
 // with every value finite (its weights at the call, if none did).
 TrainingResult Train(FeedForwardNet& net, const DataSet& data, const TrainingOptions& options);
+// Train for a talvo::Network of any layers and activations, by the rules
+// above with the network's own arithmetic (talvo/network.h).
+TrainingResult Train(Network& net, const DataSet& data, const TrainingOptions& options);
 
 // The mean squared error of `net` over every row of `data`, summed as
 // above (NaN for no rows); std::invalid_argument when the counts do not
 // match.
 double MeanSquaredError(const FeedForwardNet& net, const DataSet& data);
+double MeanSquaredError(const Network& net, const DataSet& data);
 
 // Throws std::invalid_argument, naming the option, for options that Train
 // refuses whatever the network and data (a rate that is not finite, a

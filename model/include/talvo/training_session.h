@@ -47,6 +47,7 @@ public:
   // counts that do not match, options it refuses or no rows to train on)
   // and readies the first epoch. The network is not touched.
   TrainingSession(FeedForwardNet& net, const DataSet& data, const TrainingOptions& options);
+  TrainingSession(Network& net, const DataSet& data, const TrainingOptions& options);
   ~TrainingSession();
   TrainingSession(const TrainingSession&) = delete;
   TrainingSession& operator=(const TrainingSession&) = delete;
