@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "talvo/activation.h"
+#include "talvo/data_set.h"
 #include "talvo/feed_forward_net.h"
 #include "talvo/network_shape.h"
 
@@ -154,6 +155,14 @@ private:
   std::vector<float> weights;
   Scaling scaling;
 };
+
+// Scaling that maps `data` into the ranges `net` works in: each input's
+// smallest and largest value over the rows to -1 and 1, each desired
+// output's to the range of the output layer's activation (model/files/
+// README.md, "Scaling", gives the rule for each). A constant column gets
+// scale 1. Throws std::invalid_argument when the counts do not match or
+// there are no rows.
+Scaling ScalingFromData(const Network& net, const DataSet& data);
 
 // Evaluate for every row of a row-major matrix the caller owns, as
 // EvaluateRows does for FeedForwardNet: row r's inputs at
