@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel_fixture.h"
 #include "network_reference.h"
 #include "talvo/network.h"
 
@@ -106,14 +107,19 @@ void ExpectRowsMatchReference(const Network& net, std::size_t rows, uint32_t see
   EXPECT_TRUE(SameBits(single, want)) << "Evaluate, " << FirstDifference(single, want);
 }
 
-TEST(NetworkEvaluate, EveryActivationAndShapeGivesTheReferencesBits) {
+// Each test once with the plain build of the kernel, once with the widest
+// this processor runs.
+class NetworkKernels : public Kernels {};
+INSTANTIATE_KERNEL_TESTS(NetworkKernels);
+
+TEST_P(NetworkKernels, EveryActivationAndShapeGivesTheReferencesBits) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
     ExpectRowsMatchReference(WithBiases(Network(c.inputs, c.layers, 3), 11), c.rows, 5);
   }
 }
 
-TEST(NetworkEvaluate, LargeSumsReachEveryActivationsEnds) {
+TEST_P(NetworkKernels, LargeSumsReachEveryActivationsEnds) {
   // Weights of 20 make sums of up to a few hundred: exp overflows and
   // underflows, and t crosses every fixed point of the stepwise pieces.
   for (const Case& c : Cases()) {
@@ -124,7 +130,7 @@ TEST(NetworkEvaluate, LargeSumsReachEveryActivationsEnds) {
   }
 }
 
-TEST(NetworkEvaluate, ScalingIsAppliedOnBothSides) {
+TEST_P(NetworkKernels, ScalingIsAppliedOnBothSides) {
   Network net = WithBiases(Network(2, {Layer{4, Activation::kTanh}, Layer{2, Activation::kLinear}}, 1), 2);
   net.SetScaling({{0.5f, 3.0f}, {-1.0f, 0.25f}, {0.1f, 4.0f}, {0.5f, -2.0f}});
   ExpectRowsMatchReference(net, 40, 9);
