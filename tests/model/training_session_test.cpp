@@ -178,6 +178,32 @@ TEST(TrainingSession, WeightsAfterEachEpochAreTrainsWithThatEpochLimit) {
   }
 }
 
+// A FeedForwardNet is trained in its Network's place: onEpoch already sees
+// the epoch's weights in it, the ones RunEpoch then leaves.
+TEST(TrainingSession, OnEpochSeesTheEpochsWeightsInAFeedForwardNet) {
+  std::mt19937 rng(23);
+  const talvo::NetworkShape s{2, 2, 1, 3};
+  FeedForwardNet net = NetWith(s, RandomWeights(rng, s));
+  const talvo::DataSet data = ToDataSet(RandomRows(rng, s, 20));
+  std::vector<std::vector<float>> seen;
+  TrainingOptions options;
+  options.maxEpochs = 4;
+  options.onEpoch = [&](const EpochReport&) {
+    seen.push_back(net.ExportWeights());
+    return true;
+  };
+  TrainingSession session(net, data, options);
+  std::vector<float> before = net.ExportWeights();
+  for (int64_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE("epoch " + std::to_string(k + 1));
+    ASSERT_TRUE(session.RunEpoch().ran);
+    ASSERT_EQ(seen.size(), static_cast<size_t>(k + 1));
+    ExpectSameBits(net.ExportWeights(), seen.back());
+    EXPECT_NE(seen.back(), before) << "the epoch changed no weight";
+    before = seen.back();
+  }
+}
+
 // --- Options changed between epochs ------------------------------------
 
 // The options of one stretch of epochs.
@@ -200,6 +226,7 @@ ReferenceSchedule RunReferenceSchedule(const talvo::NetworkShape& s, const std::
                                        const ReferenceRows& rows,
                                        const std::vector<Stretch>& stretches) {
   using namespace reference_training;
+  const ReferenceNetwork net = ReferenceNetworkOf(s);
   ReferenceSchedule out;
   State state(w);
   std::vector<size_t> order;
@@ -221,11 +248,11 @@ ReferenceSchedule RunReferenceSchedule(const talvo::NetworkShape& s, const std::
     for (int64_t e = 0; e < stretch.epochs; ++e) {
       if (o.shuffle) shuffle.Apply(order);
       std::vector<float> total(w.size(), 0.0f);
-      const double squares = Rows(s, rows, order, o, state, total);
+      const double squares = Rows(net, rows, order, o, state, total);
       EndOfEpoch(o, trained, total, state);
       const double validation = trained == rows.inputs.size()
                                     ? std::numeric_limits<double>::quiet_NaN()
-                                    : MeanSquares(s, state.w, rows, trained, rows.inputs.size());
+                                    : MeanSquares(net, state.w, rows, trained, rows.inputs.size());
       out.epochs.push_back({squares / (static_cast<double>(trained) * s.outputs), validation});
       out.weights.push_back(state.w);
     }
