@@ -95,10 +95,39 @@ void ChainNeurons(const LayerView& layer, const Tile& tile, int32_t j, int32_t f
   }
 }
 
+// Neurons whose chains one row runs side by side.
+constexpr int kRowGroup = 8;
+
+// The sums of one row, with no tile: a row has no lanes to fill, so G
+// neurons' chains run side by side instead, each over the row's inputs in
+// ascending order, then its bias and steepness.
+template <int G>
+void RowNeurons(const LayerView& layer, const float* x, int32_t j, float* t) {
+  const std::size_t perNeuron = static_cast<std::size_t>(layer.inputs) + 1;
+  const float* w = layer.weights + static_cast<std::size_t>(j) * perNeuron;
+  float acc[G];
+  for (int g = 0; g < G; ++g) acc[g] = 0.0f;
+  for (int32_t k = 0; k < layer.inputs; ++k) {
+    const float xk = x[k];
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) acc[g] = std::fma(w[g * perNeuron + k], xk, acc[g]);
+  }
+  for (int g = 0; g < G; ++g) {
+    t[j + g] = layer.steepness * (acc[g] - w[g * perNeuron + layer.inputs]);
+  }
+}
+
+void RowSums(const LayerView& layer, const float* x, float* t) {
+  int32_t j = 0;
+  for (; j + kRowGroup <= layer.neurons; j += kRowGroup) RowNeurons<kRowGroup>(layer, x, j, t);
+  for (; j < layer.neurons; ++j) RowNeurons<1>(layer, x, j, t);
+}
+
 }  // namespace
 
 void LayerSums(const LayerView& layer, const float* x, std::size_t xStride, int rows, float* t,
                std::size_t tStride) {
+  if (rows == 1) return RowSums(layer, x, t);
   const int32_t n = layer.inputs;
   const std::size_t perNeuron = static_cast<std::size_t>(n) + 1;
   Tile tile;
