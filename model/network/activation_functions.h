@@ -9,24 +9,29 @@
 // operation by operation as the header writes them (softmax, which reads
 // a whole layer, is in layer_kernel.cpp). Inline, so that the kernel's
 // loops over rows can be vectorised.
+//
+// The functions have internal linkage: each translation unit that includes
+// this, compiled for its own instruction set, keeps its own copies.
 namespace talvo::network {
 
-inline float Logistic(float t) { return 1.0f / (1.0f + E(-t)); }
+static inline float Logistic(float t) { return 1.0f / (1.0f + E(-t)); }
 
-inline float Tanh(float t) {
+static inline float Tanh(float t) {
   const float m = M(-2.0f * std::fabs(t));
   return std::copysign(-m / (2.0f + m), t);
 }
 
-inline float LinearPiece(float t) { return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t); }
+static inline float LinearPiece(float t) { return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t); }
 
-inline float LinearPieceSymmetric(float t) { return t < -1.0f ? -1.0f : (t > 1.0f ? 1.0f : t); }
+static inline float LinearPieceSymmetric(float t) {
+  return t < -1.0f ? -1.0f : (t > 1.0f ? 1.0f : t);
+}
 
-inline float Relu(float t) { return t < 0.0f ? 0.0f : t; }
+static inline float Relu(float t) { return t < 0.0f ? 0.0f : t; }
 
 inline constexpr float kLeakySlope = 0.01f;
 
-inline float LeakyRelu(float t) { return t < 0.0f ? kLeakySlope * t : t; }
+static inline float LeakyRelu(float t) { return t < 0.0f ? kLeakySlope * t : t; }
 
 // A function of t made of straight pieces between six points (point[i],
 // value[i]), `below` left of the first point and `above` right of the
@@ -42,12 +47,19 @@ struct Steps {
   float above;
 };
 
-inline float StepwiseOf(const Steps& steps, float t) {
-  if (t < steps.point[0]) return steps.below;
-  if (t > steps.point[5]) return steps.above;
-  int i = 0;
-  for (int j = 1; j < 5; ++j) i = t >= steps.point[j] ? j : i;
-  return std::fma(t - steps.point[i], steps.slope[i], steps.value[i]);
+static inline float StepwiseOf(const Steps& steps, float t) {
+  // Selections rather than branches, so that loops of this vectorise.
+  float point = steps.point[0];
+  float value = steps.value[0];
+  float slope = steps.slope[0];
+  for (int i = 1; i < 5; ++i) {
+    const bool past = t >= steps.point[i];
+    point = past ? steps.point[i] : point;
+    value = past ? steps.value[i] : value;
+    slope = past ? steps.slope[i] : slope;
+  }
+  const float y = std::fma(t - point, slope, value);
+  return t < steps.point[0] ? steps.below : (t > steps.point[5] ? steps.above : y);
 }
 
 // The logistic's points where it is 0.005, 0.05, 0.25, 0.75, 0.95 and 0.995:
@@ -60,8 +72,8 @@ inline constexpr float kTanhPoints[6] = {-2.64665246f, -1.47221947f, -0.54930615
                                          0.549306154f, 1.47221947f,  2.64665246f};
 inline constexpr float kTanhValues[6] = {-0.99f, -0.9f, -0.5f, 0.5f, 0.9f, 0.99f};
 
-constexpr Steps MakeSteps(const float (&point)[6], const float (&value)[6], float below,
-                          float above) {
+static constexpr Steps MakeSteps(const float (&point)[6], const float (&value)[6], float below,
+                                 float above) {
   Steps steps{};
   for (int i = 0; i < 6; ++i) {
     steps.point[i] = point[i];
@@ -76,11 +88,10 @@ constexpr Steps MakeSteps(const float (&point)[6], const float (&value)[6], floa
 }
 
 inline constexpr Steps kStepwiseSteps = MakeSteps(kLogisticPoints, kLogisticValues, 0.0f, 1.0f);
-inline constexpr Steps kStepwiseSymmetricSteps =
-    MakeSteps(kTanhPoints, kTanhValues, -1.0f, 1.0f);
+inline constexpr Steps kStepwiseSymmetricSteps = MakeSteps(kTanhPoints, kTanhValues, -1.0f, 1.0f);
 
-inline float Stepwise(float t) { return StepwiseOf(kStepwiseSteps, t); }
-inline float StepwiseSymmetric(float t) { return StepwiseOf(kStepwiseSymmetricSteps, t); }
+static inline float Stepwise(float t) { return StepwiseOf(kStepwiseSteps, t); }
+static inline float StepwiseSymmetric(float t) { return StepwiseOf(kStepwiseSymmetricSteps, t); }
 
 }  // namespace talvo::network
 
