@@ -62,9 +62,11 @@ void Measure(const Shape& s, std::size_t rows, talvo::Activation activation) {
   const double ours = Seconds([&] { talvo::EvaluateRows(other, x.data(), rows, y.data(), 1); });
   const double theirs = Seconds([&] { talvo::EvaluateRows(ffn, x.data(), rows, y.data(), 1); });
   const double weights = static_cast<double>(net.CountWeights()) * static_cast<double>(rows);
-  std::printf("%-14s %7zu rows  Network %11.0f /s %6.3f ns/weight   FeedForwardNet %11.0f /s %6.3f ns/weight   ratio %.2f\n",
-              s.name, rows, static_cast<double>(rows) / ours, ours * 1e9 / weights,
-              static_cast<double>(rows) / theirs, theirs * 1e9 / weights, ours / theirs);
+  std::printf(
+      "%-14s %7zu rows  Network %11.0f /s %6.3f ns/weight   FeedForwardNet %11.0f /s %6.3f "
+      "ns/weight   ratio %.2f\n",
+      s.name, rows, static_cast<double>(rows) / ours, ours * 1e9 / weights,
+      static_cast<double>(rows) / theirs, theirs * 1e9 / weights, ours / theirs);
 }
 
 }  // namespace

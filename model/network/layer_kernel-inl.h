@@ -15,13 +15,12 @@ struct Tile {
 
 // Copies inputs [first, first + count) of `rows` rows into the tile, input
 // by input, the rows beyond `rows` zero.
-void FillTile(Tile& tile, const float* x, std::size_t xStride, int rows, int32_t first,
-              int count) {
+void FillTile(Tile& tile, const float* x, std::size_t xStride, int rows, int32_t first, int count) {
   for (int k = 0; k < count; ++k) {
     for (int r = 0; r < kBlockRows; ++r) {
-      tile.x[k][r] = r < rows ? x[static_cast<std::size_t>(r) * xStride +
-                                  static_cast<std::size_t>(first + k)]
-                              : 0.0f;
+      tile.x[k][r] =
+          r < rows ? x[static_cast<std::size_t>(r) * xStride + static_cast<std::size_t>(first + k)]
+                   : 0.0f;
     }
   }
 }
@@ -72,7 +71,8 @@ void LayerSums(const LayerView& layer, const float* x, std::size_t xStride, int 
     FillTile(tile, x, xStride, rows, first, count);
     for (int32_t j = 0; j < layer.neurons; ++j) {
       float acc[kBlockRows];
-      for (int r = 0; r < kBlockRows; ++r) acc[r] = first == 0 || r >= rows ? 0.0f : t[At(r, tStride, j)];
+      for (int r = 0; r < kBlockRows; ++r)
+        acc[r] = first == 0 || r >= rows ? 0.0f : t[At(r, tStride, j)];
       ChainTile(tile, layer.weights + static_cast<std::size_t>(j) * perNeuron + first, count, acc);
       for (int r = 0; r < rows; ++r) t[At(r, tStride, j)] = acc[r];
     }
@@ -90,22 +90,16 @@ void Activate(const LayerView& layer, const float* t, std::size_t tStride, int r
               std::size_t yStride) {
   const int32_t n = layer.neurons;
   switch (layer.activation) {
-    case Activation::kLogistic:
-      return Apply(Logistic, n, t, tStride, rows, y, yStride);
-    case Activation::kTanh:
-      return Apply(Tanh, n, t, tStride, rows, y, yStride);
+    case Activation::kLogistic: return Apply(Logistic, n, t, tStride, rows, y, yStride);
+    case Activation::kTanh: return Apply(Tanh, n, t, tStride, rows, y, yStride);
     case Activation::kLinear:
       return Apply([](float v) { return v; }, n, t, tStride, rows, y, yStride);
-    case Activation::kLinearPiece:
-      return Apply(LinearPiece, n, t, tStride, rows, y, yStride);
+    case Activation::kLinearPiece: return Apply(LinearPiece, n, t, tStride, rows, y, yStride);
     case Activation::kLinearPieceSymmetric:
       return Apply(LinearPieceSymmetric, n, t, tStride, rows, y, yStride);
-    case Activation::kRelu:
-      return Apply(Relu, n, t, tStride, rows, y, yStride);
-    case Activation::kLeakyRelu:
-      return Apply(LeakyRelu, n, t, tStride, rows, y, yStride);
-    case Activation::kStepwise:
-      return Apply(Stepwise, n, t, tStride, rows, y, yStride);
+    case Activation::kRelu: return Apply(Relu, n, t, tStride, rows, y, yStride);
+    case Activation::kLeakyRelu: return Apply(LeakyRelu, n, t, tStride, rows, y, yStride);
+    case Activation::kStepwise: return Apply(Stepwise, n, t, tStride, rows, y, yStride);
     case Activation::kStepwiseSymmetric:
       return Apply(StepwiseSymmetric, n, t, tStride, rows, y, yStride);
     case Activation::kSoftmax:
@@ -113,4 +107,3 @@ void Activate(const LayerView& layer, const float* t, std::size_t tStride, int r
       return;
   }
 }
-

@@ -32,27 +32,28 @@ std::size_t At(int r, std::size_t stride, int32_t j) {
   return static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(j);
 }
 
+float LogisticSlope(float y) { return y * (1.0f - y); }
+float TanhSlope(float y) { return std::fma(-y, y, 1.0f); }
+
+// A stepwise piece's output held to its end points' values: beyond them the
+// smooth function's slope at the end point stands, not 0.
+float EndClamped(const Steps& steps, float y) {
+  return y < steps.value[0] ? steps.value[0] : (y > steps.value[5] ? steps.value[5] : y);
+}
+
 // f'(t) as training uses it, from t and the output y.
 float Derivative(Activation activation, float t, float y) {
   switch (activation) {
-    case Activation::kLogistic:
-    case Activation::kStepwise:
-      return y * (1.0f - y);
-    case Activation::kTanh:
-    case Activation::kStepwiseSymmetric:
-      return std::fma(-y, y, 1.0f);
-    case Activation::kLinear:
-      return 1.0f;
-    case Activation::kLinearPiece:
-      return t > 0.0f && t < 1.0f ? 1.0f : 0.0f;
-    case Activation::kLinearPieceSymmetric:
-      return t > -1.0f && t < 1.0f ? 1.0f : 0.0f;
-    case Activation::kRelu:
-      return t > 0.0f ? 1.0f : 0.0f;
-    case Activation::kLeakyRelu:
-      return t > 0.0f ? 1.0f : kLeakySlope;
-    case Activation::kSoftmax:
-      break;
+    case Activation::kLogistic: return LogisticSlope(y);
+    case Activation::kTanh: return TanhSlope(y);
+    case Activation::kStepwise: return LogisticSlope(EndClamped(kStepwiseSteps, y));
+    case Activation::kStepwiseSymmetric: return TanhSlope(EndClamped(kStepwiseSymmetricSteps, y));
+    case Activation::kLinear: return 1.0f;
+    case Activation::kLinearPiece: return t > 0.0f && t < 1.0f ? 1.0f : 0.0f;
+    case Activation::kLinearPieceSymmetric: return t > -1.0f && t < 1.0f ? 1.0f : 0.0f;
+    case Activation::kRelu: return t > 0.0f ? 1.0f : 0.0f;
+    case Activation::kLeakyRelu: return t > 0.0f ? 1.0f : kLeakySlope;
+    case Activation::kSoftmax: break;
   }
   return 0.0f;
 }
@@ -72,8 +73,8 @@ void MapScaled(const std::vector<float>& scale, const std::vector<float>& offset
   for (int r = 0; r < rows; ++r) {
     for (int32_t i = 0; i < count; ++i) {
       float& value = v[At(r, stride, i)];
-      value = std::fma(value, scale[static_cast<std::size_t>(i)],
-                       offset[static_cast<std::size_t>(i)]);
+      value =
+          std::fma(value, scale[static_cast<std::size_t>(i)], offset[static_cast<std::size_t>(i)]);
     }
   }
 }
@@ -122,8 +123,7 @@ void DescaleOutputs(const Scaling& scaling, int32_t outputs, float* y, std::size
   }
 }
 
-void ScaleDesired(const Scaling& scaling, int32_t outputs, float* d, std::size_t stride,
-                  int rows) {
+void ScaleDesired(const Scaling& scaling, int32_t outputs, float* d, std::size_t stride, int rows) {
   MapScaled(scaling.outputScale, scaling.outputOffset, outputs, d, stride, rows);
 }
 

@@ -15,11 +15,9 @@ namespace {
 double Smooth(Activation a, double t) {
   switch (a) {
     case Activation::kLogistic:
-    case Activation::kStepwise:
-      return 1.0 / (1.0 + std::exp(-t));
+    case Activation::kStepwise: return 1.0 / (1.0 + std::exp(-t));
     case Activation::kTanh:
-    case Activation::kStepwiseSymmetric:
-      return std::tanh(t);
+    case Activation::kStepwiseSymmetric: return std::tanh(t);
     case Activation::kLinear: return t;
     case Activation::kLinearPiece: return std::min(1.0, std::max(0.0, t));
     case Activation::kLinearPieceSymmetric: return std::min(1.0, std::max(-1.0, t));
@@ -57,11 +55,17 @@ float DeltaAt(Activation a, float steepness, float s, float g) {
 // d/ds of g * f(steepness * s), central differences with step 1e-6: the
 // error is about the third derivative times 1e-12, far below the tolerance.
 // The stepwise pieces take the smooth function's slope where it has their
-// output y: at t' = ln(y / (1 - y)) for the logistic, atanh(y) for tanh.
+// output y: at t' = ln(y / (1 - y)) for the logistic, atanh(y) for tanh;
+// beyond their end points, its slope at the end point (where the smooth
+// function is 0.995 or -0.99 and 0.99).
 double FiniteDifference(Activation a, double steepness, double s, double g, double y) {
   const double h = 1e-6;
+  if (a == Activation::kStepwise) {
+    y = std::min(0.995, std::max(0.005, y));
+  } else if (a == Activation::kStepwiseSymmetric) {
+    y = std::min(0.99, std::max(-0.99, y));
+  }
   if (a == Activation::kStepwise || a == Activation::kStepwiseSymmetric) {
-    if (std::fabs(y) == 1.0 || y == 0.0) return 0.0;
     const double t = a == Activation::kStepwise ? std::log(y / (1 - y)) : std::atanh(y);
     return g * steepness * (Smooth(a, t + h) - Smooth(a, t - h)) / (2 * h);
   }
@@ -69,9 +73,14 @@ double FiniteDifference(Activation a, double steepness, double s, double g, doub
 }
 
 TEST(Backward, MatchesFiniteDifferencesAwayFromKinks) {
-  const Activation all[] = {Activation::kLogistic, Activation::kTanh, Activation::kLinear,
-                            Activation::kLinearPiece, Activation::kLinearPieceSymmetric,
-                            Activation::kRelu, Activation::kLeakyRelu, Activation::kStepwise,
+  const Activation all[] = {Activation::kLogistic,
+                            Activation::kTanh,
+                            Activation::kLinear,
+                            Activation::kLinearPiece,
+                            Activation::kLinearPieceSymmetric,
+                            Activation::kRelu,
+                            Activation::kLeakyRelu,
+                            Activation::kStepwise,
                             Activation::kStepwiseSymmetric};
   // Sums away from 0 and +-1, where the pieces bend.
   const float sums[] = {-6.3f, -2.2f, -0.61f, -0.13f, 0.27f, 0.55f, 1.9f, 4.4f};
@@ -98,9 +107,12 @@ TEST(Backward, PiecesAtTheirEnds) {
   };
   // 0 at and beyond a piece's ends, as relu's derivative is 0 at 0;
   // leaky relu keeps its slope 0.01 at 0.
-  const End ends[] = {{Activation::kRelu, 0.0f, 0.0f},       {Activation::kRelu, 1e-30f, 1.0f},
-                      {Activation::kLeakyRelu, 0.0f, 0.01f}, {Activation::kLinearPiece, 0.0f, 0.0f},
-                      {Activation::kLinearPiece, 1.0f, 0.0f}, {Activation::kLinearPiece, 0.5f, 1.0f},
+  const End ends[] = {{Activation::kRelu, 0.0f, 0.0f},
+                      {Activation::kRelu, 1e-30f, 1.0f},
+                      {Activation::kLeakyRelu, 0.0f, 0.01f},
+                      {Activation::kLinearPiece, 0.0f, 0.0f},
+                      {Activation::kLinearPiece, 1.0f, 0.0f},
+                      {Activation::kLinearPiece, 0.5f, 1.0f},
                       {Activation::kLinearPieceSymmetric, -1.0f, 0.0f},
                       {Activation::kLinearPieceSymmetric, 1.0f, 0.0f},
                       {Activation::kLinearPieceSymmetric, 2.0f, 0.0f}};
@@ -116,8 +128,12 @@ TEST(Backward, StepwiseTakesTheSmoothSlopeNotThePieces) {
   const float slope = DeltaAt(Activation::kStepwise, 1.0f, 4.0f, 1.0f);
   const double y = 0.95 + (4.0 - 2.944439) * (0.995 - 0.95) / (5.293305 - 2.944439);
   EXPECT_NEAR(slope, y * (1 - y), 1e-6);
-  // Beyond the last point the output is 1, where 1 - y^2 is 0.
-  EXPECT_EQ(DeltaAt(Activation::kStepwiseSymmetric, 1.0f, 3.0f, 1.0f), 0.0f);
+  // Beyond the end points the output is 1 (or 0, -1), where y (1 - y) and
+  // 1 - y^2 would be 0 and stop learning; the slope at the end point stands.
+  EXPECT_NEAR(DeltaAt(Activation::kStepwiseSymmetric, 1.0f, 3.0f, 1.0f), 1 - 0.99 * 0.99, 1e-7);
+  EXPECT_NEAR(DeltaAt(Activation::kStepwiseSymmetric, 1.0f, -30.0f, 1.0f), 1 - 0.99 * 0.99, 1e-7);
+  EXPECT_NEAR(DeltaAt(Activation::kStepwise, 1.0f, 6.0f, 1.0f), 0.995 * 0.005, 1e-7);
+  EXPECT_NEAR(DeltaAt(Activation::kStepwise, 1.0f, -6.0f, 1.0f), 0.995 * 0.005, 1e-7);
 }
 
 std::vector<double> SoftmaxDouble(const std::vector<double>& t) {
@@ -149,13 +165,16 @@ TEST(Backward, SoftmaxGivesItsJacobiansProduct) {
     const double h = 1e-6;
     auto loss = [&](double si) {
       std::vector<double> ts;
-      for (int k = 0; k < 4; ++k) ts.push_back(steepness * (k == i ? si : s[static_cast<std::size_t>(k)]));
+      for (int k = 0; k < 4; ++k)
+        ts.push_back(steepness * (k == i ? si : s[static_cast<std::size_t>(k)]));
       const std::vector<double> p = SoftmaxDouble(ts);
       double l = 0;
       for (int k = 0; k < 4; ++k) l += g[k] * p[static_cast<std::size_t>(k)];
       return l;
     };
-    const double want = (loss(s[static_cast<std::size_t>(i)] + h) - loss(s[static_cast<std::size_t>(i)] - h)) / (2 * h);
+    const double want =
+        (loss(s[static_cast<std::size_t>(i)] + h) - loss(s[static_cast<std::size_t>(i)] - h)) /
+        (2 * h);
     EXPECT_NEAR(delta[i], want, 1e-6 + 1e-6 * std::fabs(want)) << i;
   }
 }
