@@ -68,6 +68,14 @@ TEST(Convert, LayerFormsAndVersionOneGoToFannAndBack) {
                       "--output-activation", "tanh", "-o", dir / "linear.net"})
                 .status,
             0);
+  // FANN's default activations, its stepwise sigmoids, at steepness other
+  // than 1, and its linear pieces: in files only, as new does not offer them.
+  const talvo::Network stepwise(2,
+                                {{3, talvo::Activation::kStepwise, 0.25f},
+                                 {2, talvo::Activation::kLinearPieceSymmetric, 1.0f},
+                                 {1, talvo::Activation::kStepwiseSymmetric, 0.75f}},
+                                8);
+  talvo::SaveNetworkFile(stepwise, dir / "stepwise.net");
   const FeedForwardNet old(2, 1, 1, 3);
   WriteFile(dir / "old.net", talvo::NetworkText(old));
   const struct {
@@ -75,6 +83,7 @@ TEST(Convert, LayerFormsAndVersionOneGoToFannAndBack) {
     std::string expected;  // what comes back
   } cases[] = {{"scaled.net", ReadFile(dir / "scaled.net")},
                {"linear.net", ReadFile(dir / "linear.net")},
+               {"stepwise.net", ReadFile(dir / "stepwise.net")},
                {"old.net", talvo::NetworkFileText(talvo::Network(old))}};
   for (const auto& c : cases) {
     const std::string fann = dir / (std::string(c.file) + ".fann");
