@@ -518,9 +518,10 @@ std::function<int()> CommandLine::Parse(int argc, const char* const* argv) {
   // CLI11 would only say that a subcommand is required.
   const auto named = [argv](const CLI::App* sub) { return sub->get_name() == argv[1]; };
   if (argc > 1 && argv[1][0] != '-' && app_.get_subcommands(named).empty()) {
-    throw CLI::ExtrasError(std::string("'") + argv[1] +
-                               "' is not a subcommand: new, train, run, test, info, convert or scale",
-                           CLI::ExitCodes::ExtrasError);
+    throw CLI::ExtrasError(
+        std::string("'") + argv[1] +
+            "' is not a subcommand: new, train, run, test, info, convert or scale",
+        CLI::ExitCodes::ExtrasError);
   }
   chosen_ = nullptr;
   app_.parse(argc, argv);

@@ -34,7 +34,8 @@ std::vector<std::string> GoodNetworkLines() {
 // 12: "layer 0", 13-14: its neurons, 15: "layer 1", 16: the output neuron,
 // 17: the checksum).
 std::vector<std::string> GoodVersionTwoLines() {
-  talvo::Network net(2, {{2, talvo::Activation::kTanh, 1.0f}, {1, talvo::Activation::kLinear, 1.0f}});
+  talvo::Network net(2,
+                     {{2, talvo::Activation::kTanh, 1.0f}, {1, talvo::Activation::kLinear, 1.0f}});
   talvo::Scaling scaling;
   scaling.inputScale = {0.5f, 0.5f};
   scaling.inputOffset = {-1.0f, 0.5f};

@@ -32,7 +32,8 @@ TEST(Convert, GoesToFannAndBackUnchanged) {
   TempDir dir;
   NewNetwork(dir / "a.net", 3, 2, 2, 4);
   ExpectSilentSuccess(RunTalvo({"convert", dir / "a.net", dir / "a.fann"}), "to FANN");
-  EXPECT_EQ(ReadFile(dir / "a.fann"), talvo::FannFileText(talvo::NetworkFromFile(dir / "a.net").net));
+  EXPECT_EQ(ReadFile(dir / "a.fann"),
+            talvo::FannFileText(talvo::NetworkFromFile(dir / "a.net").net));
   ExpectSilentSuccess(RunTalvo({"convert", dir / "a.fann", dir / "b.net"}), "from FANN");
   EXPECT_EQ(ReadFile(dir / "b.net"), ReadFile(dir / "a.net"));
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.fann", "a.net", "b.net"}));
@@ -56,7 +57,8 @@ TEST(Convert, GivesANetworkTheOtherSubcommandsRun) {
 // the same network.
 TEST(Convert, LayerFormsAndVersionOneGoToFannAndBack) {
   TempDir dir;
-  talvo::Network scaled(1, {{16, talvo::Activation::kTanh, 1.0f}, {1, talvo::Activation::kLinear, 1.0f}}, 3);
+  talvo::Network scaled(
+      1, {{16, talvo::Activation::kTanh, 1.0f}, {1, talvo::Activation::kLinear, 1.0f}}, 3);
   talvo::Scaling scaling;
   scaling.inputScale = {0.25f};
   scaling.inputOffset = {0.5f};

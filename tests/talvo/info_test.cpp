@@ -123,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Layers, InfoLayers, testing::ValuesIn(kLayerCases),
 // ours and in FANN's alike.
 TEST(Info, PrintsTheSteepnessAndTheScaling) {
   TempDir dir;
-  talvo::Network net(2, {{3, talvo::Activation::kTanh, 0.25f}, {1, talvo::Activation::kLinear, 1.0f}});
+  talvo::Network net(2,
+                     {{3, talvo::Activation::kTanh, 0.25f}, {1, talvo::Activation::kLinear, 1.0f}});
   talvo::Scaling scaling;
   scaling.inputScale = {0.5f, 2.0f};
   scaling.inputOffset = {-1.0f, 0.125f};

@@ -172,8 +172,9 @@ TEST(New, RefusesAShapeTheModelRefusesWritingNothing) {
 // the layered model refuses: exit status 2, its message, no file.
 TEST(New, RefusesAHiddenLayerOfNoNeurons) {
   TempDir dir;
-  const TalvoOutcome outcome = RunTalvo({"new", "--inputs", "3", "--outputs", "1",
-                                         "--hidden-layers", "1", "--width", "0", "-o", dir / "net"});
+  const TalvoOutcome outcome =
+      RunTalvo({"new", "--inputs", "3", "--outputs", "1", "--hidden-layers", "1", "--width", "0",
+                "-o", dir / "net"});
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.err, "talvo: layer 1 of 2 has 0 neurons; every layer needs at least 1\n");
   EXPECT_EQ(outcome.out, "");

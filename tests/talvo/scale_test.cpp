@@ -46,7 +46,8 @@ TEST_P(Scale, SetsTheScalingOfTheDataKeepingTheWeights) {
             0);
   const std::string original = ReadFile(dir / "net");
   WriteFile(dir / "rows.data", kRows);
-  const TalvoOutcome scaled = RunTalvo({"scale", dir / "net", dir / "rows.data", "-o", dir / "out"});
+  const TalvoOutcome scaled =
+      RunTalvo({"scale", dir / "net", dir / "rows.data", "-o", dir / "out"});
   ASSERT_EQ(scaled.status, 0) << scaled.err;
   EXPECT_EQ(scaled.out, "");
   EXPECT_EQ(scaled.err, "");
@@ -129,7 +130,8 @@ TEST(Scale, RefusesAnOutputThatIsTheDataAndStandardInputWithoutOut) {
   TempDir dir;
   NewNetwork(dir / "net", 2, 1, 1, 2);
   WriteFile(dir / "rows.data", kRows);
-  const TalvoOutcome same = RunTalvo({"scale", dir / "net", dir / "rows.data", "-o", dir / "rows.data"});
+  const TalvoOutcome same =
+      RunTalvo({"scale", dir / "net", dir / "rows.data", "-o", dir / "rows.data"});
   EXPECT_EQ(same.status, 2);
   EXPECT_EQ(same.err.rfind("talvo: " + dir / "rows.data", 0), 0u) << same.err;
   EXPECT_EQ(ReadFile(dir / "rows.data"), kRows);

@@ -56,8 +56,8 @@ TEST_F(VersionOne, TrainAndConvertWriteVersionTwo) {
   talvo::TrainingOptions options;
   options.maxEpochs = 15;
   talvo::Train(trained, data, options);
-  const TalvoOutcome train = RunTalvo(
-      {"train", dir / "old.net", dir / "rows.data", "-o", dir / "new.net", "--epochs", "15", "--quiet"});
+  const TalvoOutcome train = RunTalvo({"train", dir / "old.net", dir / "rows.data", "-o",
+                                       dir / "new.net", "--epochs", "15", "--quiet"});
   ASSERT_EQ(train.status, 0) << train.err;
   EXPECT_EQ(ReadFile(dir / "new.net"), talvo::NetworkFileText(trained));
 
