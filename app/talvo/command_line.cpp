@@ -1,14 +1,19 @@
 #include "app/talvo/command_line.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/talvo/exit_status.h"
 #include "app/talvo/input_rows.h"
 #include "app/talvo/output_buffer.h"
+#include "talvo/activation.h"
 #include "talvo/training_options.h"
 
 #ifndef TALVO_VERSION
@@ -19,18 +24,21 @@ namespace talvo::cli {
 namespace {
 
 constexpr const char* kDescription =
-    "talvo makes, trains, runs and tests feed-forward networks of logistic\n"
-    "neurons, each kept in a network file, and converts them to and from\n"
+    "talvo makes, trains, runs and tests feed-forward networks of any layers and\n"
+    "activations, each kept in a network file, and converts them to and from\n"
     "FANN's network files.";
 
 constexpr const char* kFooter = R"(Files:
-  NET is a network file: its four sizes and every weight, as text that reads
-  back to the same bits, with a checksum. DATA is a data file of rows, each
-  the network's inputs and then its desired outputs. A name ending in .csv
-  is CSV: comma-separated numbers, a row a line, an optional header row,
-  blank lines ignored; the network says how many are inputs and how many
-  outputs. Any other name is FANN's data format: a line "ROWS INPUTS
-  OUTPUTS", then each row's inputs and outputs, separated by white space.
+  NET is a network file: its layers (each one's width, activation and
+  steepness), its scaling and every weight, as text that reads back to the
+  same bits, with a checksum. Every subcommand reads talvo's network files
+  of both versions and FANN's, and writes talvo's of version 2. DATA is a
+  data file of rows, each the network's inputs and then its desired
+  outputs. A name ending in .csv is CSV: comma-separated numbers, a row a
+  line, an optional header row, blank lines ignored; the network says how
+  many are inputs and how many outputs. Any other name is FANN's data
+  format: a line "ROWS INPUTS OUTPUTS", then each row's inputs and
+  outputs, separated by white space.
   convert also reads and writes FANN's network files, the text fann_save
   writes (first line "FANN_FLO_2.1").
   Any file to read may be -, standard input (./- names a file called -),
@@ -81,6 +89,129 @@ constexpr const char* kTrainFooter =
     "a bad option or file, 0 once OUT is written. Ctrl-C stops training after\n"
     "the epoch under way, writes OUT and exits with status 130; a second Ctrl-C\n"
     "ends at once, leaving OUT as it was. OUT may not be DATA's file.";
+
+// The four sizes of talvo new's four-size form.
+struct SizeOption {
+  const char* name;
+  int32_t NetworkShape::*size;
+  const char* help;
+};
+constexpr SizeOption kSizeOptions[] = {
+    {"--inputs", &NetworkShape::inputs, "Number of inputs"},
+    {"--outputs", &NetworkShape::outputs, "Number of outputs"},
+    {"--hidden-layers", &NetworkShape::hidden,
+     "Number of hidden layers (0: the outputs read the inputs)"},
+    {"--width", &NetworkShape::width, "Number of neurons in each hidden layer"},
+};
+
+// The options that only the layer form of talvo new takes, besides --layers.
+constexpr const char* kLayerFormOptions[] = {"--hidden-activation", "--output-activation",
+                                             "--seed"};
+
+// `text` as a whole number from 0 to `most`, or a usage error naming
+// `option`.
+uint64_t WholeNumber(const std::string& option, std::string_view text, uint64_t most) {
+  uint64_t value = 0;
+  const OptionCheck check = ReadWholeNumber(text, most, value);
+  if (!check.ok()) throw CLI::ValidationError(option, check.message);
+  return value;
+}
+
+// The widths of --layers: comma-separated whole numbers, the inputs (which
+// may be 0) and then at least one layer of at least one neuron.
+std::vector<int32_t> LayerWidths(const std::string& text) {
+  std::vector<int32_t> widths;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const std::string_view item = std::string_view(text).substr(start, comma - start);
+    widths.push_back(static_cast<int32_t>(
+        WholeNumber("--layers", item, std::numeric_limits<int32_t>::max())));
+    if (widths.size() > 1 && widths.back() == 0) {
+      throw CLI::ValidationError("--layers", "layer " + std::to_string(widths.size() - 1) +
+                                                 " has no neurons: every width after the "
+                                                 "inputs must be at least 1");
+    }
+    if (comma == text.size()) break;
+    start = comma + 1;
+  }
+  if (widths.size() < 2) {
+    throw CLI::ValidationError("--layers", "'" + text +
+                                               "' has no layer: give the inputs, then each "
+                                               "layer's width, as in 2,16,1");
+  }
+  return widths;
+}
+
+// The activation called `text`, which must be one offered for the layers
+// `option` sets.
+Activation OfferedActivation(const std::string& option, const std::string& text,
+                             bool outputLayer) {
+  const std::optional<Activation> named = ActivationNamed(text);
+  if (named) {
+    for (const ActivationInfo& info : Activations()) {
+      if (info.activation == *named && (outputLayer ? info.offeredOutput : info.offeredHidden)) {
+        return *named;
+      }
+    }
+  }
+  throw CLI::ValidationError(option, "'" + text + "' is not an activation of " +
+                                         (outputLayer ? "the output layer" : "hidden layers") +
+                                         ": " + std::string(OfferedActivationsText(outputLayer)));
+}
+
+// talvo new takes the four sizes, all of them, or --layers and its options,
+// never a mix.
+void RequireOneNewForm(const CLI::App& c) {
+  const auto given = [&c](const char* name) { return c.get_option(name)->count() > 0; };
+  if (given("--layers")) {
+    for (const SizeOption& size : kSizeOptions) {
+      if (given(size.name)) {
+        throw CLI::ValidationError(std::string(size.name) +
+                                   " is one of the four sizes, which --layers replaces: give "
+                                   "one form or the other");
+      }
+    }
+    return;
+  }
+  for (const char* name : kLayerFormOptions) {
+    if (given(name)) {
+      throw CLI::ValidationError(std::string(name) +
+                                 " needs --layers: the four sizes make networks of logistic "
+                                 "neurons from the first draws");
+    }
+  }
+  for (const SizeOption& size : kSizeOptions) {
+    if (!given(size.name)) {
+      throw CLI::ValidationError(std::string(size.name) +
+                                 " is required (or --layers instead of the four sizes)");
+    }
+  }
+}
+
+// The activations offered for hidden or output layers, a line each with
+// its help.
+std::string ActivationsHelp() {
+  std::string text;
+  for (const ActivationInfo& info : Activations()) {
+    if (!info.offeredHidden && !info.offeredOutput) continue;
+    std::string name = info.name;
+    name.resize(std::max<std::size_t>(name.size() + 2, 12), ' ');
+    text += "\n  " + name + info.help;
+  }
+  return text;
+}
+
+std::string NewFooter() {
+  return "Two forms. The four sizes make a network of logistic neurons whose weights are\n"
+         "the program's first draws from the model's fixed generator, so the same sizes\n"
+         "always make the same network, on every machine. --layers makes layers of any\n"
+         "widths with the activations asked for, every steepness 1, the weights drawn\n"
+         "from --seed by the network's own generator (uniform Glorot, He for relu and\n"
+         "leaky-relu layers): the same layers and seed make the same network. The\n"
+         "activations:" +
+         ActivationsHelp();
+}
 
 // A validator of a flag's value (--shuffle=VALUE): the words CLI11 takes
 // for true and false and whole numbers, which CLI11 itself would let
@@ -171,40 +302,70 @@ CommandLine::CommandLine() : app_(kDescription, "talvo") {
   AddTest();
   AddInfo();
   AddConvert();
+  AddScale();
 }
 
 void CommandLine::AddNew() {
   CLI::App* c = app_.add_subcommand("new", "Make a network with random weights");
-  c->footer(
-      "The weights are the program's first draws from the model's fixed generator,\n"
-      "so the same sizes always make the same network, on every machine.");
-  const struct {
-    const char* name;
-    int32_t NetworkShape::*size;
-    const char* help;
-  } sizes[] = {
-      {"--inputs", &NetworkShape::inputs, "Number of inputs"},
-      {"--outputs", &NetworkShape::outputs, "Number of outputs"},
-      {"--hidden-layers", &NetworkShape::hidden,
-       "Number of hidden layers (0: the outputs read the inputs)"},
-      {"--width", &NetworkShape::width, "Number of neurons in each hidden layer"},
-  };
-  for (const auto& [name, size, help] : sizes) {
-    int32_t& into = new_.shape.*size;
-    const std::string option = name;
-    const auto set = [&into, option](const std::string& text) {
-      uint64_t value = 0;
-      const OptionCheck check = ReadWholeNumber(text, std::numeric_limits<int32_t>::max(), value);
-      if (!check.ok()) throw CLI::ValidationError(option, check.message);
-      into = static_cast<int32_t>(value);
-    };
-    c->add_option_function<std::string>(name, set, help)->required()->option_text("N REQUIRED");
-  }
+  c->footer(NewFooter());
+  AddSizeOptions(*c);
+  AddLayerOptions(*c);
   c->add_option("-o,--output", new_.output,
                 "The network file to write, replaced only once complete;\n"
                 "without it (or with -) the text goes to standard output")
       ->option_text("NET");
-  c->final_callback([this] { chosen_ = [this] { return NewCommand(new_); }; });
+  c->final_callback([this, c] {
+    RequireOneNewForm(*c);
+    if (c->get_option("--layers")->count() > 0) new_.layers = layerForm_;
+    chosen_ = [this] { return NewCommand(new_); };
+  });
+}
+
+void CommandLine::AddSizeOptions(CLI::App& c) {
+  for (const SizeOption& size : kSizeOptions) {
+    int32_t& into = new_.shape.*size.size;
+    const std::string option = size.name;
+    const auto set = [&into, option](const std::string& text) {
+      into = static_cast<int32_t>(WholeNumber(option, text, std::numeric_limits<int32_t>::max()));
+    };
+    c.add_option_function<std::string>(size.name, set, size.help)->option_text("N");
+  }
+}
+
+void CommandLine::AddLayerOptions(CLI::App& c) {
+  c.add_option_function<std::string>(
+       "--layers", [this](const std::string& text) { layerForm_.widths = LayerWidths(text); },
+       "The inputs, then each layer's width, first hidden layer first and\n"
+       "the outputs last (2,16,8,1); instead of the four sizes")
+      ->option_text("N,N,...");
+  const struct {
+    const char* name;
+    Activation LayerForm::*into;
+    bool outputLayer;
+    const char* help;
+  } activations[] = {
+      {"--hidden-activation", &LayerForm::hidden, false, "The hidden layers' activation"},
+      {"--output-activation", &LayerForm::output, true, "The output layer's activation"},
+  };
+  for (const auto& [name, into, outputLayer, help] : activations) {
+    Activation& chosen = layerForm_.*into;
+    const std::string option = name;
+    const bool output = outputLayer;
+    const auto set = [&chosen, option, output](const std::string& text) {
+      chosen = OfferedActivation(option, text, output);
+    };
+    c.add_option_function<std::string>(
+         name, set,
+         std::string(help) + " (with --layers):\n" + std::string(OfferedActivationsText(output)))
+        ->option_text(WithDefault("A", ActivationName(chosen)));
+  }
+  c.add_option_function<std::string>(
+       "--seed",
+       [this](const std::string& text) {
+         layerForm_.seed = WholeNumber("--seed", text, std::numeric_limits<uint64_t>::max());
+       },
+       "The seed the weights are drawn from (with --layers)")
+      ->option_text(WithDefault("S", std::to_string(layerForm_.seed)));
 }
 
 void CommandLine::AddTrain() {
@@ -283,10 +444,16 @@ void CommandLine::AddTest() {
 }
 
 void CommandLine::AddInfo() {
-  CLI::App* c = app_.add_subcommand("info", "Print a network's sizes and weight count");
+  CLI::App* c = app_.add_subcommand("info", "Print a network's sizes, layers and scaling");
   c->footer(
-      "Prints the four sizes (inputs, outputs, hidden layers, hidden layer width)\n"
-      "and the number of weights, bias weights included, a \"name: value\" a line.");
+      "Prints a \"name: value\" a line: the inputs, the outputs, the number of\n"
+      "hidden layers, their width (only when they are all of one width), and the\n"
+      "number of weights, bias weights included; then a line for each layer, the\n"
+      "first hidden layer first, with its width, activation and steepness (the\n"
+      "activation is applied to steepness times the neuron's sum); then the\n"
+      "scaling of each input and each output, or \"none\" for a side without: the\n"
+      "network reads value * scale + offset for an input and gives\n"
+      "(y - offset) / scale for an output.");
   c->add_option("NET", info_.network, "The network file")->required();
   c->final_callback([this] { chosen_ = [this] { return InfoCommand(info_); }; });
 }
@@ -296,19 +463,22 @@ void CommandLine::AddConvert() {
   c->footer(
       "Writes the network in IN to OUT in the other format: a FANN network file\n"
       "(the text fann_save writes, first line \"FANN_FLO_2.1\") becomes a talvo\n"
-      "network file, and a talvo network file a FANN one that fann_create_from_file\n"
-      "loads. IN's first line says which it is. The network is the same, weight for\n"
-      "weight: FANN's bias neuron gives +1 where talvo's bias input is -1, so bias\n"
-      "weights change sign, and FANN's sigmoid at steepness 0.5 is talvo's logistic.\n"
-      "A FANN network converts only when it is layered and fully connected (every\n"
-      "neuron reads each neuron of the layer before and its bias, in order), its\n"
-      "hidden layers are all of one width, it has no scaling parameters, and every\n"
-      "neuron but the inputs and biases is FANN_SIGMOID at steepness 0.5; anything\n"
-      "else is refused, naming the line and what does not fit, never approximated.\n"
+      "network file of version 2, and a talvo network file (of either version) a\n"
+      "FANN one that fann_create_from_file loads. IN's first line says which it is.\n"
+      "The network is the same, weight for weight: FANN's bias neuron gives +1\n"
+      "where talvo's bias input is -1, so bias weights change sign; FANN_SIGMOID at\n"
+      "steepness s is talvo's logistic at 2s (FANN_SIGMOID at 0.5 is the logistic at\n"
+      "steepness 1), FANN_SIGMOID_SYMMETRIC tanh at s, and FANN's stepwise, linear\n"
+      "and linear-piece functions ours of the same names; scaling parameters are\n"
+      "kept both ways. A FANN network converts only when it is layered and fully\n"
+      "connected (every neuron reads each neuron of the layer before and its bias,\n"
+      "in order), and every neuron's activation has a counterpart here; anything\n"
+      "else (shortcut connections, gaussian, elliot, sine, cosine) is refused,\n"
+      "naming the line and what does not fit, never approximated. A talvo network\n"
+      "that FANN cannot hold (relu, leaky-relu or softmax layers) is refused too.\n"
       "FANN's training settings are not kept: a FANN file is written with FANN's\n"
-      "defaults. A network of no hidden layer has no width in FANN's format and\n"
-      "comes back with width 0. OUT is replaced only once complete, and never\n"
-      "touched when IN is refused (exit status 2).");
+      "defaults. OUT is replaced only once complete, and never touched when IN is\n"
+      "refused (exit status 2).");
   c->add_option("IN", convert_.in, "The network file to convert (talvo's or FANN's)")->required();
   c->add_option("OUT", convert_.out,
                 "Where to write it in the other format (-: standard output;\n"
@@ -317,13 +487,41 @@ void CommandLine::AddConvert() {
   c->final_callback([this] { chosen_ = [this] { return ConvertCommand(convert_); }; });
 }
 
+void CommandLine::AddScale() {
+  CLI::App* c = app_.add_subcommand("scale", "Give a network the scaling of a data file");
+  c->footer(
+      "Sets the scaling of the network in NET from the rows of DATA and writes it to\n"
+      "OUT (NET itself without -o), weights unchanged: each input is mapped from its\n"
+      "smallest and largest value in DATA to -1 and 1, and each desired output from\n"
+      "its range to the output layer's: 0 to 1 for logistic (and the relus), -1 to 1\n"
+      "for tanh; a linear output's mean to 0 and its standard deviation to 1; softmax\n"
+      "outputs, which sum to 1, are not scaled. A column of one value keeps scale 1\n"
+      "and goes to the middle of the range. run, train and test then take and give\n"
+      "values in DATA's own units, and test's error is in those units. The scaling\n"
+      "replaces any the network had. OUT may not be DATA's file.");
+  c->add_option("NET", scale_.network, "The network file to scale")->required();
+  c->add_option("DATA", scale_.data, "The data to scale by (CSV or FANN data)")->required();
+  c->add_option("-o,--output", scale_.output,
+                "Where to write the scaled network (default: NET;\n"
+                "-: standard output)")
+      ->option_text("OUT");
+  c->final_callback([this] {
+    RequireOneStandardInput("NET", scale_.network, "DATA", scale_.data);
+    if (IsStandardInput(scale_.network) && scale_.output.empty()) {
+      throw CLI::ValidationError("NET", "is standard input (-): name the file to write with -o");
+    }
+    chosen_ = [this] { return ScaleCommand(scale_); };
+  });
+}
+
 std::function<int()> CommandLine::Parse(int argc, const char* const* argv) {
   // CLI11 would only say that a subcommand is required.
   const auto named = [argv](const CLI::App* sub) { return sub->get_name() == argv[1]; };
   if (argc > 1 && argv[1][0] != '-' && app_.get_subcommands(named).empty()) {
-    throw CLI::ExtrasError(std::string("'") + argv[1] +
-                               "' is not a subcommand: new, train, run, test, info or convert",
-                           CLI::ExitCodes::ExtrasError);
+    throw CLI::ExtrasError(
+        std::string("'") + argv[1] +
+            "' is not a subcommand: new, train, run, test, info, convert or scale",
+        CLI::ExitCodes::ExtrasError);
   }
   chosen_ = nullptr;
   app_.parse(argc, argv);

@@ -29,20 +29,25 @@ public:
 
 private:
   void AddNew();
+  void AddSizeOptions(CLI::App& c);
+  void AddLayerOptions(CLI::App& c);
   void AddTrain();
   void AddTrainingOptions(CLI::App& train);
   void AddRun();
   void AddTest();
   void AddInfo();
   void AddConvert();
+  void AddScale();
 
   CLI::App app_;
   NewRequest new_;
+  LayerForm layerForm_;
   TrainRequest train_;
   RunRequest run_;
   TestRequest test_;
   InfoRequest info_;
   ConvertRequest convert_;
+  ScaleRequest scale_;
   std::function<int()> chosen_;
 };
 

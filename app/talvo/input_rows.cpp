@@ -22,12 +22,8 @@ std::string InputName(const std::string& path) {
   return IsStandardInput(path) ? std::string(kStandardInputName) : path;
 }
 
-FeedForwardNet LoadNetworkArgument(const std::string& path) {
-  return IsStandardInput(path) ? ReadNetworkFromStandardInput() : LoadNetwork(path);
-}
-
-LoadedNetwork LoadAnyNetworkArgument(const std::string& path) {
-  return IsStandardInput(path) ? ReadAnyNetworkFromStandardInput() : LoadAnyNetwork(path);
+ReadNetwork LoadNetworkArgument(const std::string& path) {
+  return IsStandardInput(path) ? NetworkFromStandardInput() : NetworkFromFile(path);
 }
 
 DataSet LoadDataArgument(const std::string& path, int32_t inputCount, int32_t outputCount) {

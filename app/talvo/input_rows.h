@@ -6,8 +6,7 @@
 
 #include "app/talvo/stream_argument.h"
 #include "talvo/data_set.h"
-#include "talvo/fann_network.h"
-#include "talvo/feed_forward_net.h"
+#include "talvo/network_files.h"
 
 // The files the subcommands read, named by their arguments: a path, or "-"
 // for standard input ("./-" names a file called "-").
@@ -18,9 +17,10 @@ bool IsStandardInput(const std::string& path);
 // `path` as messages name it: "standard input" for "-".
 std::string InputName(const std::string& path);
 
-// LoadNetwork, LoadAnyNetwork and LoadData of an argument.
-FeedForwardNet LoadNetworkArgument(const std::string& path);
-LoadedNetwork LoadAnyNetworkArgument(const std::string& path);
+// The network of an argument, of either format and any version, and the
+// format it was in.
+ReadNetwork LoadNetworkArgument(const std::string& path);
+// LoadData of an argument.
 DataSet LoadDataArgument(const std::string& path, int32_t inputCount, int32_t outputCount);
 
 // The rows of inputs of `talvo run`: a data set of inputCount inputs a row

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "talvo/fann_network.h"
-#include "talvo/feed_forward_net.h"
+#include "talvo/network.h"
 
 namespace talvo::cli {
 
@@ -25,8 +25,11 @@ void RequireOutputIsNotInput(const std::string& output, const std::string& input
 void RequireWritableOutput(const std::string& output);
 
 // Writes `net` as a network file in `format` to `path`, all or nothing as
-// the model's saves do, or to standard output for "-".
-void WriteNetwork(const FeedForwardNet& net, NetworkFormat format, const std::string& path);
+// the model's saves do, or to standard output for "-". A network that the
+// format cannot hold is refused with a FileError naming `source`, the file
+// the network came from, before anything is written.
+void WriteNetwork(const Network& net, NetworkFormat format, const std::string& path,
+                  const std::string& source);
 
 }  // namespace talvo::cli
 

@@ -2,8 +2,11 @@
 #define TALVO_APP_TALVO_REQUESTS_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "talvo/activation.h"
 #include "talvo/network_shape.h"
 #include "talvo/training.h"
 
@@ -11,9 +14,18 @@
 // line says.
 namespace talvo::cli {
 
+// The layer form of talvo new: --layers and the options only it takes.
+struct LayerForm {
+  std::vector<int32_t> widths;  // the inputs, then each layer's width
+  Activation hidden = Activation::kLogistic;
+  Activation output = Activation::kLogistic;
+  uint64_t seed = 0;
+};
+
 struct NewRequest {
-  NetworkShape shape;
-  std::string output;  // empty or "-": standard output
+  NetworkShape shape;              // the four-size form
+  std::optional<LayerForm> layers;  // the layer form, when given
+  std::string output;              // empty or "-": standard output
 };
 
 struct TrainRequest {
@@ -43,6 +55,12 @@ struct ConvertRequest {
   std::string out;
 };
 
+struct ScaleRequest {
+  std::string network;
+  std::string data;
+  std::string output;  // empty: the network's own file
+};
+
 // The subcommands.
 int NewCommand(const NewRequest& request);
 int TrainCommand(const TrainRequest& request);
@@ -50,6 +68,7 @@ int RunCommand(const RunRequest& request);
 int TestCommand(const TestRequest& request);
 int InfoCommand(const InfoRequest& request);
 int ConvertCommand(const ConvertRequest& request);
+int ScaleCommand(const ScaleRequest& request);
 
 }  // namespace talvo::cli
 

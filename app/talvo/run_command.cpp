@@ -8,16 +8,15 @@
 #include "app/talvo/input_rows.h"
 #include "app/talvo/output_buffer.h"
 #include "app/talvo/requests.h"
-#include "talvo/evaluate_rows.h"
-#include "talvo/files.h"
+#include "talvo/network.h"
 
 namespace talvo::cli {
 
 int RunCommand(const RunRequest& request) {
-  const FeedForwardNet net = LoadNetworkArgument(request.network);
-  const DataSet rows = ReadInputRows(request.inputs, net.inputCount);
+  const Network net = LoadNetworkArgument(request.network).net;
+  const DataSet rows = ReadInputRows(request.inputs, net.InputCount());
   // Every row's outputs at once, from the rows' own row-major inputs.
-  const auto width = static_cast<std::size_t>(net.outputCount);
+  const auto width = static_cast<std::size_t>(net.OutputCount());
   std::vector<float> outputs(rows.rowCount * width);
   EvaluateRows(net, rows.inputs.data(), rows.rowCount, outputs.data());
   OutputBuffer out(STDOUT_FILENO, "standard output");

@@ -5,14 +5,14 @@
 #include "app/talvo/input_rows.h"
 #include "app/talvo/output_buffer.h"
 #include "app/talvo/requests.h"
-#include "talvo/files.h"
+#include "talvo/network.h"
 #include "talvo/training.h"
 
 namespace talvo::cli {
 
 int TestCommand(const TestRequest& request) {
-  const FeedForwardNet net = LoadNetworkArgument(request.network);
-  const DataSet data = LoadDataArgument(request.data, net.inputCount, net.outputCount);
+  const Network net = LoadNetworkArgument(request.network).net;
+  const DataSet data = LoadDataArgument(request.data, net.InputCount(), net.OutputCount());
   OutputBuffer out(STDOUT_FILENO, "standard output");
   out.AppendShortest(MeanSquaredError(net, data));
   out.Append('\n');

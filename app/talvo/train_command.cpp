@@ -13,6 +13,7 @@
 #include "app/talvo/requests.h"
 #include "app/talvo/training_progress.h"
 #include "talvo/files.h"
+#include "talvo/network.h"
 #include "talvo/number_text.h"
 #include "talvo/reachable_outputs.h"
 #include "talvo/training.h"
@@ -35,9 +36,26 @@ std::string ErrorsLine(const TrainingResult& result) {
   return text + "\n";
 }
 
+// Whether every output of `net` lies from 0 to 1, the range the warnings
+// of reachable_outputs.h are about: an unscaled output layer of one of the
+// activations of that range.
+bool OutputsFromZeroToOne(const Network& net) {
+  if (!net.GetScaling().outputScale.empty()) return false;
+  switch (net.Layers().back().activation) {
+    case Activation::kLogistic:
+    case Activation::kLinearPiece:
+    case Activation::kSoftmax:
+    case Activation::kStepwise:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Desired outputs the network cannot reach train on, to an error that
 // never falls to 0: said before the training, which may be long.
-void WarnOfUnreachableOutputs(const DataSet& data, const std::string& path) {
+void WarnOfUnreachableOutputs(const Network& net, const DataSet& data, const std::string& path) {
+  if (!OutputsFromZeroToOne(net)) return;
   const std::optional<std::string> warning = IsStandardInput(path)
                                                  ? StandardInputUnreachableOutputWarning(data)
                                                  : UnreachableOutputWarning(data, path);
@@ -48,7 +66,7 @@ void WarnOfUnreachableOutputs(const DataSet& data, const std::string& path) {
 
 // Train, a refusal of the data (no row to train on, a validation share
 // that holds out none) named by the data's file.
-TrainingResult TrainOn(FeedForwardNet& net, const DataSet& data, const std::string& dataName,
+TrainingResult TrainOn(Network& net, const DataSet& data, const std::string& dataName,
                        const TrainingOptions& options) {
   try {
     return Train(net, data, options);
@@ -81,11 +99,11 @@ int ReportEnd(const TrainingResult& result, bool quiet) {
 int TrainCommand(const TrainRequest& request) {
   const std::string& output = request.output.empty() ? request.network : request.output;
   RequireOutputIsNotInput(output, request.data);
-  FeedForwardNet net = LoadNetworkArgument(request.network);
-  const DataSet data = LoadDataArgument(request.data, net.inputCount, net.outputCount);
+  Network net = LoadNetworkArgument(request.network).net;
+  const DataSet data = LoadDataArgument(request.data, net.InputCount(), net.OutputCount());
   // Refused before any training, so that a mistyped path does not cost it.
   RequireWritableOutput(output);
-  if (!request.quiet) WarnOfUnreachableOutputs(data, request.data);
+  if (!request.quiet) WarnOfUnreachableOutputs(net, data, request.data);
 
   TrainingProgress progress(ProgressStyleFor(request.quiet, STDERR_FILENO),
                             request.options.maxEpochs, STDERR_FILENO);
@@ -99,7 +117,7 @@ int TrainCommand(const TrainRequest& request) {
   progress.Finish();
 
   if (result.reason == StopReason::kNonFinite) return ReportNonFinite(result, output);
-  WriteNetwork(net, NetworkFormat::kTalvo, output);
+  WriteNetwork(net, NetworkFormat::kTalvo, output, InputName(request.network));
   return ReportEnd(result, request.quiet);
 }
 

@@ -1,4 +1,4 @@
-// Files that cannot be read or are malformed: exit status 2, a message
+// Files that cannot be read or are malformed, of both versions: exit status 2, a message
 // "talvo: FILE:LINE: ..." (or "talvo: FILE: ..." for a fault of the whole
 // file) naming the file as the user gave it and the line of the fault, and
 // nothing lost: NET is left as it was and no OUT is written. The lines come
@@ -10,20 +10,39 @@
 #include <string>
 #include <vector>
 
+#include "talvo/feed_forward_net.h"
+#include "talvo/files.h"
+#include "talvo/network.h"
+#include "talvo/network_files.h"
 #include "talvo_process.h"
 #include "temp_dir.h"
 #include "test_data.h"
 
 namespace {
 
-// The network file of `talvo new --inputs 2 --outputs 1 --hidden-layers 1
-// --width 2`, line by line (1: format, 2-5: sizes, 6: "layer 0", 7-8: its
-// neurons, 9: "layer 1", 10: the output neuron, 11: the checksum).
+// A version 1 network file, as the program wrote them before version 2, of
+// 2 inputs, 1 output and a hidden layer of 2, line by line (1: format, 2-5:
+// sizes, 6: "layer 0", 7-8: its neurons, 9: "layer 1", 10: the output
+// neuron, 11: the checksum). Every subcommand reads such files.
 std::vector<std::string> GoodNetworkLines() {
-  const TalvoOutcome made = RunTalvo({"new", "--inputs", "2", "--outputs", "1", "--hidden-layers",
-                                      "1", "--width", "2"});
-  EXPECT_EQ(made.status, 0);
-  return Lines(made.out);
+  return Lines(talvo::NetworkText(FeedForwardNet(2, 1, 1, 2)));
+}
+
+// A version 2 network file of 2 inputs, a tanh layer of 2 and a linear
+// output, scaled on both sides, line by line (1: format, 2: inputs, 3: the
+// layer count, 4-5: the layers, 6-8: input scaling, 9-11: output scaling,
+// 12: "layer 0", 13-14: its neurons, 15: "layer 1", 16: the output neuron,
+// 17: the checksum).
+std::vector<std::string> GoodVersionTwoLines() {
+  talvo::Network net(2,
+                     {{2, talvo::Activation::kTanh, 1.0f}, {1, talvo::Activation::kLinear, 1.0f}});
+  talvo::Scaling scaling;
+  scaling.inputScale = {0.5f, 0.5f};
+  scaling.inputOffset = {-1.0f, 0.5f};
+  scaling.outputScale = {0.5f};
+  scaling.outputOffset = {-2.0f};
+  net.SetScaling(scaling);
+  return Lines(talvo::NetworkFileText(net));
 }
 
 std::string Join(const std::vector<std::string>& lines) {
@@ -36,6 +55,7 @@ struct NetworkCase {
   const char* name;
   std::function<std::string(std::vector<std::string>)> make;  // from the good lines
   int line;  // where the fault is reported; 0: the whole file
+  int version = 1;  // of the good lines
 };
 
 // Names a case in test listings.
@@ -63,6 +83,31 @@ const NetworkCase kNetworkCases[] = {
     // A valid weight of another value: only the checksum can tell.
     {"ChecksumMismatch", [](auto l) { l[9] = "0.25 0.25 0.25"; return Join(l); }, 11},
     {"TextAfterTheChecksum", [](auto l) { l.push_back("layer 2"); return Join(l); }, 12},
+    // Version 2: the layers and the scaling are checked as the sizes and
+    // weights are, and the layer count before anything is allocated.
+    {"LayersCutShort", [](auto l) { l.resize(5); return Join(l); }, 3, 2},
+    {"LayerCountBeyondTheFile", [](auto l) { l[2] = "layers 2000000000"; return Join(l); }, 3, 2},
+    {"UnknownActivation",
+     [](auto l) { l[3] = "layer 0 width 2 activation gaussian steepness 1"; return Join(l); }, 4,
+     2},
+    {"SoftmaxInAHiddenLayer",
+     [](auto l) { l[3] = "layer 0 width 2 activation softmax steepness 1"; return Join(l); }, 4, 2},
+    {"LayerOfNoNeurons",
+     [](auto l) { l[3] = "layer 0 width 0 activation tanh steepness 1"; return Join(l); }, 4, 2},
+    {"SteepnessNotFinite",
+     [](auto l) { l[4] = "layer 1 width 1 activation linear steepness inf"; return Join(l); }, 5,
+     2},
+    {"ScalingOfNoKind", [](auto l) { l[5] = "input-scaling linear"; return Join(l); }, 6, 2},
+    {"ScaleMissing", [](auto l) { l[6] = "0.5"; return Join(l); }, 7, 2},
+    {"ScaleZero", [](auto l) { l[6] = "0 0.5"; return Join(l); }, 7, 2},
+    {"OffsetNotFinite", [](auto l) { l[7] = "nan 0.5"; return Join(l); }, 8, 2},
+    {"VersionTwoNeuronMissingAWeight",
+     [](auto l) {
+       l[12] = l[12].substr(0, l[12].rfind(' '));
+       return Join(l);
+     },
+     13, 2},
+    {"VersionTwoChecksumMismatch", [](auto l) { l[12] = "0.5 0.5 0.5"; return Join(l); }, 17, 2},
 };
 
 std::string Expected(const std::string& path, int line) {
@@ -85,7 +130,8 @@ class BadNetworkFiles : public testing::TestWithParam<NetworkCase> {};
 // as it was and writes no OUT.
 TEST_P(BadNetworkFiles, AreRefusedNamingTheFileAndLine) {
   TempDir dir;
-  const std::string text = GetParam().make(GoodNetworkLines());
+  const std::string text =
+      GetParam().make(GetParam().version == 1 ? GoodNetworkLines() : GoodVersionTwoLines());
   const std::string net = dir / "bad.net";
   WriteFile(net, text);
   WriteFile(dir / "xor.csv", "0,0,0\n0,1,1\n1,0,1\n1,1,0\n");

@@ -1,7 +1,7 @@
 // talvo convert: a talvo network file to FANN's format and back, the
 // direction following IN's first line; an IN that is refused leaves OUT as
 // it was (or absent), with exit status 2 and the file and line. The FANN
-// text expected is the model's FannNetworkText, which the model's tests
+// text expected is the model's FannFileText, which the model's tests
 // check against the real FANN library.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 
 #include "talvo/fann_network.h"
 #include "talvo/files.h"
+#include "talvo/network.h"
+#include "talvo/network_files.h"
 #include "talvo_process.h"
 #include "temp_dir.h"
 #include "test_data.h"
@@ -24,13 +26,14 @@ void ExpectSilentSuccess(const TalvoOutcome& outcome, const std::string& what) {
   EXPECT_EQ(outcome.err, "") << what;
 }
 
-// Ours to FANN's is FannNetworkText of the network; FANN's back to ours is
+// Ours to FANN's is FannFileText of the network; FANN's back to ours is
 // the very file we started from, so nothing was lost either way.
 TEST(Convert, GoesToFannAndBackUnchanged) {
   TempDir dir;
   NewNetwork(dir / "a.net", 3, 2, 2, 4);
   ExpectSilentSuccess(RunTalvo({"convert", dir / "a.net", dir / "a.fann"}), "to FANN");
-  EXPECT_EQ(ReadFile(dir / "a.fann"), talvo::FannNetworkText(talvo::LoadNetwork(dir / "a.net")));
+  EXPECT_EQ(ReadFile(dir / "a.fann"),
+            talvo::FannFileText(talvo::NetworkFromFile(dir / "a.net").net));
   ExpectSilentSuccess(RunTalvo({"convert", dir / "a.fann", dir / "b.net"}), "from FANN");
   EXPECT_EQ(ReadFile(dir / "b.net"), ReadFile(dir / "a.net"));
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.fann", "a.net", "b.net"}));
@@ -47,6 +50,83 @@ TEST(Convert, GivesANetworkTheOtherSubcommandsRun) {
   const TalvoOutcome converted = RunTalvo({"run", dir / "b.net", dir / "rows.csv"});
   EXPECT_EQ(converted.status, 0) << converted.err;
   EXPECT_EQ(converted.out, original.out);
+}
+
+// Networks of the layer form that FANN can hold go there and come back as
+// the file they were; a version 1 file comes back as the version 2 file of
+// the same network.
+TEST(Convert, LayerFormsAndVersionOneGoToFannAndBack) {
+  TempDir dir;
+  talvo::Network scaled(
+      1, {{16, talvo::Activation::kTanh, 1.0f}, {1, talvo::Activation::kLinear, 1.0f}}, 3);
+  talvo::Scaling scaling;
+  scaling.inputScale = {0.25f};
+  scaling.inputOffset = {0.5f};
+  scaling.outputScale = {2.0f};
+  scaling.outputOffset = {-1.0f};
+  scaled.SetScaling(scaling);
+  talvo::SaveNetworkFile(scaled, dir / "scaled.net");
+  ASSERT_EQ(RunTalvo({"new", "--layers", "3,4,5,2", "--hidden-activation", "linear",
+                      "--output-activation", "tanh", "-o", dir / "linear.net"})
+                .status,
+            0);
+  // FANN's default activations, its stepwise sigmoids, at steepness other
+  // than 1, and its linear pieces: in files only, as new does not offer them.
+  const talvo::Network stepwise(2,
+                                {{3, talvo::Activation::kStepwise, 0.25f},
+                                 {2, talvo::Activation::kLinearPieceSymmetric, 1.0f},
+                                 {1, talvo::Activation::kStepwiseSymmetric, 0.75f}},
+                                8);
+  talvo::SaveNetworkFile(stepwise, dir / "stepwise.net");
+  const FeedForwardNet old(2, 1, 1, 3);
+  WriteFile(dir / "old.net", talvo::NetworkText(old));
+  const struct {
+    const char* file;
+    std::string expected;  // what comes back
+  } cases[] = {{"scaled.net", ReadFile(dir / "scaled.net")},
+               {"linear.net", ReadFile(dir / "linear.net")},
+               {"stepwise.net", ReadFile(dir / "stepwise.net")},
+               {"old.net", talvo::NetworkFileText(talvo::Network(old))}};
+  for (const auto& c : cases) {
+    const std::string fann = dir / (std::string(c.file) + ".fann");
+    const std::string back = dir / (std::string(c.file) + ".back");
+    ExpectSilentSuccess(RunTalvo({"convert", dir / c.file, fann}), c.file);
+    EXPECT_EQ(ReadFile(fann).rfind("FANN_FLO_2.1\n", 0), 0u) << c.file;
+    ExpectSilentSuccess(RunTalvo({"convert", fann, back}), c.file);
+    EXPECT_EQ(ReadFile(back), c.expected) << c.file;
+  }
+}
+
+// A network that FANN's format cannot hold is refused with the model's
+// reason, naming IN; OUT is not touched, nor made, nor printed.
+TEST(Convert, RefusesANetworkFannCannotHold) {
+  TempDir dir;
+  for (const char* hidden : {"relu", "leaky-relu"}) {
+    ASSERT_EQ(RunTalvo({"new", "--layers", "2,3,1", "--hidden-activation", hidden, "-o",
+                        dir / "in.net"})
+                  .status,
+              0);
+    WriteFile(dir / "kept", "an older file\n");
+    for (const char* out : {"kept", "absent", "-"}) {
+      const std::string target = std::string(out) == "-" ? "-" : dir / out;
+      const TalvoOutcome outcome = RunTalvo({"convert", dir / "in.net", target});
+      EXPECT_EQ(outcome.status, 2) << hidden << " to " << out;
+      EXPECT_EQ(outcome.out, "") << hidden << " to " << out;
+      EXPECT_EQ(outcome.err.rfind("talvo: " + dir / "in.net" + ": ", 0), 0u) << outcome.err;
+      EXPECT_NE(outcome.err.find(hidden), std::string::npos) << outcome.err;
+      EXPECT_EQ(Lines(outcome.err).size(), 1u) << outcome.err;
+    }
+    EXPECT_EQ(ReadFile(dir / "kept"), "an older file\n");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in.net", "kept"}));
+  }
+  ASSERT_EQ(RunTalvo({"new", "--layers", "2,3,2", "--output-activation", "softmax", "-o",
+                      dir / "in.net"})
+                .status,
+            0);
+  const TalvoOutcome softmax = RunTalvo({"convert", dir / "in.net", dir / "absent"});
+  EXPECT_EQ(softmax.status, 2);
+  EXPECT_NE(softmax.err.find("softmax"), std::string::npos) << softmax.err;
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in.net", "kept"}));
 }
 
 struct BadInput {
@@ -66,23 +146,33 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 }
 
 // The good files are of a network of 2 inputs, 1 output and a hidden layer
-// of 2: ours has the format on line 1 and the sizes on 2 to 5; FANN's its
-// neurons on line 35, the first hidden one (3 inputs) after the three
-// input neurons.
+// of 2: ours (version 2) has the format on line 1, the inputs on 2 and the
+// layers on 4 and 5; FANN's its neurons on line 35, the first hidden one (3
+// inputs) after the three input neurons.
 const BadInput kBadInputs[] = {
     {"FannOfAnotherActivation",
      [](auto&, auto& fann) {
        return Replaced(fann, "(3, 3, 5.00000000000000000000e-01)",
+                       "(3, 7, 5.00000000000000000000e-01)");
+     },
+     35, "has activation function 7 (FANN_GAUSSIAN), which has no counterpart here"},
+    // Only the first hidden neuron's: our layers have one activation each.
+    {"FannLayerOfTwoActivations",
+     [](auto&, auto& fann) {
+       return Replaced(fann, "(3, 3, 5.00000000000000000000e-01)",
                        "(3, 5, 5.00000000000000000000e-01)");
      },
-     35, "has activation function 5 (FANN_SIGMOID_SYMMETRIC)"},
+     35, "only layers whose neurons share one activation function and steepness convert"},
     {"FannCutShort", [](auto&, auto& fann) { return fann.substr(0, fann.find("neurons (")); }, 33,
      "left in the file can hold"},
     {"OursOfAnotherVersion",
-     [](auto& ours, auto&) { return Replaced(ours, "talvo-network 1", "talvo-network 3"); }, 1,
+     [](auto& ours, auto&) { return Replaced(ours, "talvo-network 2", "talvo-network 3"); }, 1,
      "unsupported version 3"},
     {"OursWithABadSize", [](auto& ours, auto&) { return Replaced(ours, "inputs 2", "inputs x"); },
      2, "inputs must be a whole number"},
+    {"OursOfAnUnknownActivation",
+     [](auto& ours, auto&) { return Replaced(ours, "activation logistic", "activation elliot"); },
+     4, "layer 0 has activation \"elliot\""},
     {"NeitherFormat", [](auto&, auto&) { return std::string("4 2 1\n0 0\n0\n"); }, 1,
      "not a network file: expected \"talvo-network 1\" or \"FANN_FLO_2.1\""},
 };
@@ -97,7 +187,7 @@ TEST_P(ConvertBadInput, LeavesOutAsItWas) {
   NewNetwork(dir / "good.net", 2, 1, 1, 2);
   const std::string ours = ReadFile(dir / "good.net");
   const std::string in = dir / "in";
-  WriteFile(in, c.make(ours, talvo::FannNetworkText(talvo::ParseNetwork(ours, "good.net"))));
+  WriteFile(in, c.make(ours, talvo::FannFileText(talvo::NetworkFromText(ours, "good.net").net)));
   WriteFile(dir / "kept", "an older file\n");
   const std::string prefix = "talvo: " + in + ":" + std::to_string(c.line) + ": ";
   for (const char* out : {"kept", "absent"}) {

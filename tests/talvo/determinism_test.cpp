@@ -1,6 +1,7 @@
 // Neither TALVO_KERNEL nor --threads changes a byte that talvo writes: the
 // trained network, the outputs of run, the error of test and the summary
-// of train are the same for every kernel and thread count.
+// of train are the same for every kernel and thread count, for a network
+// of the four sizes and a scaled one of the layer form.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -14,6 +15,13 @@
 
 namespace {
 
+// The summary holds no time: through a pipe the progress lines do, so
+// the summary is the last two lines.
+std::string Summary(const std::string& err) {
+  const std::vector<std::string> lines = Lines(err);
+  return lines.size() < 2 ? err : lines[lines.size() - 2] + "\n" + lines.back();
+}
+
 struct Bytes {
   std::string network, summary, outputs, error;
 };
@@ -26,10 +34,17 @@ protected:
     const talvo::DataSet data = RandomData(3, 2, 300, 21);
     talvo::SaveData(data, dir / "rows.data", talvo::DataFormat::kFann);
     WriteFile(dir / "inputs.csv", InputsCsv(data));
+    // A network of the layer form, scaled by the rows, besides.
+    ASSERT_EQ(RunTalvo({"new", "--layers", "3,8,5,2", "--hidden-activation", "tanh", "--seed", "4",
+                        "-o", dir / "layered.net"})
+                  .status,
+              0);
+    ASSERT_EQ(RunTalvo({"scale", dir / "layered.net", dir / "rows.data"}).status, 0);
   }
 
-  Bytes Everything(const std::optional<std::string>& kernel, const std::string& threads) {
-    const std::string out = dir / ("out-" + kernel.value_or("unset") + "-" + threads);
+  Bytes Everything(const std::string& net, const std::optional<std::string>& kernel,
+                   const std::string& threads) {
+    const std::string out = dir / ("out-" + net + "-" + kernel.value_or("unset") + "-" + threads);
     const auto run = [&](std::vector<std::string> args) {
       TalvoRun r;
       r.args = std::move(args);
@@ -39,7 +54,7 @@ protected:
       return outcome;
     };
     Bytes bytes;
-    bytes.summary = run({"train", dir / "net", dir / "rows.data", "-o", out, "--algorithm",
+    bytes.summary = run({"train", dir / net, dir / "rows.data", "-o", out, "--algorithm",
                          GetParam(), "--epochs", "30", "--validation", "0.1", "--threads", threads})
                         .err;
     bytes.network = ReadFile(out);
@@ -48,32 +63,31 @@ protected:
     return bytes;
   }
 
+  // Every kernel and thread count gives what the defaults give.
+  void ExpectTheSameBytes(const std::string& net) {
+    const Bytes reference = Everything(net, std::nullopt, "0");
+    ASSERT_FALSE(reference.outputs.empty()) << net;
+    for (const std::optional<std::string>& kernel :
+         {std::optional<std::string>(), std::optional<std::string>("plain"),
+          std::optional<std::string>("avx2"), std::optional<std::string>("avx512")}) {
+      for (const char* threads : {"1", "2"}) {
+        const Bytes got = Everything(net, kernel, threads);
+        const std::string what =
+            net + ": TALVO_KERNEL=" + kernel.value_or("(unset)") + " --threads " + threads;
+        EXPECT_EQ(got.network, reference.network) << what;
+        EXPECT_EQ(Summary(got.summary), Summary(reference.summary)) << what;
+        EXPECT_EQ(got.outputs, reference.outputs) << what;
+        EXPECT_EQ(got.error, reference.error) << what;
+      }
+    }
+  }
+
   TempDir dir;
 };
 
-// The summary holds no time: through a pipe the progress lines do, so
-// the summary is the last two lines.
-std::string Summary(const std::string& err) {
-  const std::vector<std::string> lines = Lines(err);
-  return lines.size() < 2 ? err : lines[lines.size() - 2] + "\n" + lines.back();
-}
 
 TEST_P(Determinism, EveryKernelAndThreadCountWritesTheSameBytes) {
-  const Bytes reference = Everything(std::nullopt, "0");
-  ASSERT_FALSE(reference.outputs.empty());
-  for (const std::optional<std::string>& kernel :
-       {std::optional<std::string>(), std::optional<std::string>("plain"),
-        std::optional<std::string>("avx2"), std::optional<std::string>("avx512")}) {
-    for (const char* threads : {"1", "2"}) {
-      const Bytes got = Everything(kernel, threads);
-      const std::string what =
-          "TALVO_KERNEL=" + kernel.value_or("(unset)") + " --threads " + threads;
-      EXPECT_EQ(got.network, reference.network) << what;
-      EXPECT_EQ(Summary(got.summary), Summary(reference.summary)) << what;
-      EXPECT_EQ(got.outputs, reference.outputs) << what;
-      EXPECT_EQ(got.error, reference.error) << what;
-    }
-  }
+  for (const char* net : {"net", "layered.net"}) ExpectTheSameBytes(net);
 }
 
 INSTANTIATE_TEST_SUITE_P(Algorithms, Determinism, testing::Values("incremental", "batch", "rprop"));

@@ -21,6 +21,7 @@
 #include "temp_dir.h"
 #include "talvo/fann_network.h"
 #include "talvo/files.h"
+#include "talvo/network_files.h"
 #include "talvo/training.h"
 #include "talvo_process.h"
 #include "test_data.h"
@@ -74,8 +75,19 @@ std::vector<StreamCase> Cases() {
        Once("2000000000 2 1\n0 0 0\n"), 3,
        "expected 6000000000 numbers for 2000000000 rows of 2 inputs and 1 output, found 3"},
       {"InfoOnZeros", "in.net", {"info", kIn}, Zeros(), 1,
-       "not a talvo network file: expected \"talvo-network 1\" on the first line"},
-      {"InfoOnRandomBytes", "in.net", {"info", kIn}, RandomBytes(), 1, "not a talvo network file"},
+       "not a network file: expected \"talvo-network 1\" or \"FANN_FLO_2.1\" on the first line"},
+      {"InfoOnRandomBytes", "in.net", {"info", kIn}, RandomBytes(), 1, "not a network file"},
+      // Version 2: a line of scales for 20000 inputs is at most 32 bytes a
+      // scale; the layer lines must count up from 0.
+      {"InfoOnAnEndlessLineOfScales", "in.net", {"info", kIn},
+       Endless("talvo-network 2\ninputs 20000\nlayers 1\n"
+               "layer 0 width 1 activation linear steepness 1\ninput-scaling affine\n",
+               "0 "),
+       6, "line too long: at most 640000 bytes expected for the scales of the inputs"},
+      {"InfoOnEndlessLayersOfOneNumber", "in.net", {"info", kIn},
+       Endless("talvo-network 2\ninputs 1\nlayers 2000000000\n",
+               "layer 0 width 1 activation linear steepness 1\n"),
+       5, "expected \"layer 1 width W activation A steepness S\""},
       {"InfoOnAnEndlessNeuron", "in.net", {"info", kIn}, Endless(hugeNet, "0 "), 7,
        "line too long: at most 640032 bytes expected for neuron 0 of layer 0"},
       // The sizes alone must not size the weights.
@@ -199,7 +211,7 @@ TEST(StreamInputLarge, ValidFileAndPipeHoldAtMostThreeTimesTheRowsPlus16MiB) {
     EXPECT_LE(run->peakKiB, bound) << "a tiny run peaks at " << tiny.peakKiB;
   }
   // The expected error from the library's own reader, in this process.
-  const FeedForwardNet net = talvo::LoadNetwork(dir / "net");
+  const talvo::Network net = talvo::NetworkFromFile(dir / "net").net;
   const double expected = talvo::MeanSquaredError(net, talvo::LoadData(dir / "big.csv", 3, 1));
   EXPECT_EQ(std::stod(ReadFile(dir / "file")), expected);
   EXPECT_EQ(ReadFile(dir / "pipe"), ReadFile(dir / "file"));

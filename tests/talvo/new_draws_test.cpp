@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "talvo/feed_forward_net.h"
 #include "talvo/files.h"
+#include "talvo/network_files.h"
 #include "talvo_process.h"
 #include "temp_dir.h"
 
@@ -38,14 +40,17 @@ int main(int argc, char** argv) {
   if (made.status != 0) {
     return Fail("talvo new exited " + std::to_string(made.status) + ": " + made.err);
   }
-  const FeedForwardNet written = talvo::LoadNetwork(dir / "net");
+  const talvo::Network written = talvo::NetworkFromFile(dir / "net").net;
 
-  if (written.inputCount != size[0] || written.outputCount != size[1] ||
-      written.hiddenLayerCount != size[2] || written.hiddenLayerWidth != size[3]) {
+  const std::optional<talvo::NetworkShape> shape = written.Shape();
+  // A network of no hidden layer keeps no hidden width: it reads back as 0.
+  const int32_t width = size[2] == 0 ? 0 : size[3];
+  if (!shape || shape->inputs != size[0] || shape->outputs != size[1] ||
+      shape->hidden != size[2] || shape->width != width) {
     return Fail("the written network has other sizes");
   }
   const std::vector<float> want = expected.ExportWeights();
-  const std::vector<float> got = written.ExportWeights();
+  const std::vector<float>& got = written.Weights();
   if (want.size() != got.size()) return Fail("the written network has another weight count");
   for (std::size_t i = 0; i < want.size(); ++i) {
     if (std::memcmp(&want[i], &got[i], sizeof(float)) != 0) {

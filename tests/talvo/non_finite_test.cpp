@@ -23,6 +23,7 @@
 
 #include "talvo/feed_forward_net.h"
 #include "talvo/files.h"
+#include "talvo/network_files.h"
 #include "talvo/training.h"
 #include "talvo_process.h"
 #include "temp_dir.h"
@@ -54,9 +55,9 @@ class NonFinite : public testing::TestWithParam<std::tuple<Case, Output>> {};
 // `rows.data`, the second of which overflows a weight at rate 3e38.
 void WriteZeroNetworkAndRows(TempDir& dir) {
   NewNetwork(dir / "net", 2, 1, 0, 0);
-  FeedForwardNet zero = talvo::LoadNetwork(dir / "net");
+  talvo::Network zero = talvo::NetworkFromFile(dir / "net").net;
   ASSERT_TRUE(zero.ImportWeights(std::vector<float>(3, 0.0f)));
-  talvo::SaveNetwork(zero, dir / "net");
+  talvo::SaveNetworkFile(zero, dir / "net");
   WriteFile(dir / "rows.data", "2 2 1\n0 0\n0.5\n100 0\n1\n");
 }
 

@@ -19,6 +19,7 @@
 #include "temp_dir.h"
 #include "talvo/files.h"
 #include "talvo_child.h"
+#include "talvo/network_files.h"
 #include "talvo_process.h"
 #include "test_data.h"
 
@@ -134,7 +135,7 @@ const OutputCase kCases[] = {
      [](const Workspace& w) { return TrainArgs(w, w / "-"); }, 0, kNoError,
      [](const Workspace& w, const TalvoOutcome& o) {
        EXPECT_EQ(o.out, "");
-       EXPECT_EQ(talvo::LoadNetwork(w / "-").inputCount, 2);
+       EXPECT_EQ(talvo::NetworkFromFile(w / "-").net.InputCount(), 2);
      }},
     {"ConvertToStandardOutput", Needs::kNothing, kNothing,
      [](const Workspace& w) { return std::vector<std::string>{"convert", w / "xor.net", "-"}; },
@@ -161,7 +162,7 @@ const OutputCase kCases[] = {
      [](const Workspace& w) { return TrainArgs(w, w / "out.net"); }, 0, kNoError,
      [](const Workspace& w, const TalvoOutcome&) {
        EXPECT_TRUE(S_ISLNK(Lstat(w / "out.net").st_mode));
-       EXPECT_EQ(talvo::LoadNetwork(w / "real.net").inputCount, 2);
+       EXPECT_EQ(talvo::NetworkFromFile(w / "real.net").net.InputCount(), 2);
      }},
     {"TrainToADirectoryBeforeTraining", Needs::kNothing,
      [](const Workspace& w) { ASSERT_EQ(::mkdir((w / "out").c_str(), 0755), 0); },
@@ -261,7 +262,7 @@ TEST_P(OutputAsNobody, WritesOnlyWhatTheUserMayWrite) {
     EXPECT_EQ(ReadFile(w / "out.net"), "the old file\n");
   } else {
     EXPECT_EQ(end.code, 0) << ReadFile(logs / "err");
-    EXPECT_EQ(talvo::LoadNetwork(w / "out.net").inputCount, 2);
+    EXPECT_EQ(talvo::NetworkFromFile(w / "out.net").net.InputCount(), 2);
   }
   EXPECT_EQ(w.dir.Names(), (std::vector<std::string>{"out.net", "xor.data", "xor.net"}));
 }

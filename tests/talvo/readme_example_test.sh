@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Runs the README's "Training a first network" example as written, in a
-# fresh scratch directory with the built talvo first on the PATH, and checks
-# that it prints what the README shows: standard output byte for byte, and
-# standard error but for the times, which differ from run to run.
-#   readme_example_test.sh README TALVO
+# Runs one of the README's examples as written, in a fresh scratch
+# directory with the built talvo first on the PATH, and checks that it
+# prints what the README shows: standard output byte for byte, and standard
+# error but for the times, which differ from run to run. EXAMPLE names the
+# example's blocks, "<!-- readme-example EXAMPLE: commands" and so on;
+# without it they are "Training a first network"'s, "<!-- readme-example:
+# commands".
+#   readme_example_test.sh README TALVO [EXAMPLE]
 set -euo pipefail
-readme=$1 talvo=$2
+readme=$1 talvo=$2 example=${3:-}
 
-# The lines of the fenced block after the comment "<!-- readme-example: $1".
+# The lines of the fenced block after the comment
+# "<!-- readme-example[ EXAMPLE]: $1".
 block() {
-  awk -v marker="<!-- readme-example: $1" '
+  awk -v marker="<!-- readme-example${example:+ $example}: $1" '
     index($0, marker) == 1 { found = 1; next }
     found && /^```/ { if (inside) exit; inside = 1; next }
     inside { print }' "$readme"

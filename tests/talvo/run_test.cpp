@@ -11,6 +11,7 @@
 
 #include "talvo/feed_forward_net.h"
 #include "talvo/files.h"
+#include "talvo/network_files.h"
 #include "talvo_process.h"
 #include "temp_dir.h"
 #include "test_data.h"
@@ -60,7 +61,7 @@ class RunSources : public testing::TestWithParam<Source> {};
 TEST_P(RunSources, PrintsEachRowsOutputsAsFloatsThatReadBackExactly) {
   TempDir dir;
   NewNetwork(dir / "net", 3, 2, 2, 5);
-  const FeedForwardNet net = talvo::LoadNetwork(dir / "net");
+  const talvo::Network net = talvo::NetworkFromFile(dir / "net").net;
   const talvo::DataSet data = RandomData(3, 2, 300, 11);
 
   TalvoRun run;

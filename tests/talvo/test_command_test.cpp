@@ -11,6 +11,7 @@
 #include "talvo/feed_forward_net.h"
 #include "talvo/files.h"
 #include "talvo/network.h"
+#include "talvo/network_files.h"
 #include "talvo/training.h"
 #include "talvo_process.h"
 #include "temp_dir.h"
@@ -25,15 +26,14 @@ namespace {
 // double over chunks of kTrainingChunkRows rows: each row's squares from
 // zero, its outputs in order, each chunk's rows from zero in order, the
 // chunks' sums added in order; then divided by rows times outputs.
-double DefinedMeanSquaredError(const FeedForwardNet& net, const talvo::DataSet& data) {
-  const talvo::Network layered(net);
+double DefinedMeanSquaredError(const talvo::Network& net, const talvo::DataSet& data) {
   double total = 0;
   for (std::size_t first = 0; first < data.rowCount; first += talvo::kTrainingChunkRows) {
     double chunk = 0;
     const std::size_t end =
         std::min<std::size_t>(first + talvo::kTrainingChunkRows, data.rowCount);
     for (std::size_t r = first; r < end; ++r) {
-      const std::vector<float> y = layered.Evaluate(
+      const std::vector<float> y = net.Evaluate(
           std::vector<float>(data.InputsOf(r), data.InputsOf(r) + data.inputCount));
       double row = 0;
       for (int32_t j = 0; j < data.outputCount; ++j) {
@@ -64,7 +64,7 @@ TEST_P(TestCases, PrintsTheMeanSquaredErrorExactly) {
   const Case& c = GetParam();
   TempDir dir;
   NewNetwork(dir / "net", c.inputs, c.outputs, 1, 4);
-  const FeedForwardNet net = talvo::LoadNetwork(dir / "net");
+  const talvo::Network net = talvo::NetworkFromFile(dir / "net").net;
   const talvo::DataSet data = RandomData(c.inputs, c.outputs, c.rows, 5);
   const std::string path = dir / c.file;
   const talvo::DataFormat format = talvo::DataFormatOf(path);

@@ -12,6 +12,8 @@
 
 #include "talvo/feed_forward_net.h"
 #include "talvo/files.h"
+#include "talvo/network.h"
+#include "talvo/network_files.h"
 #include "talvo/training.h"
 #include "talvo_process.h"
 #include "temp_dir.h"
@@ -99,7 +101,7 @@ TEST_P(TrainCases, WritesWhatTheModelsTrainGivesAndSaysWhy) {
   const talvo::DataSet data = c.xor_ ? XorData() : RandomData(2, 1, 60, 9);
   talvo::SaveData(data, dir / "rows.data", talvo::DataFormat::kFann);
 
-  FeedForwardNet expected = talvo::LoadNetwork(dir / "net");
+  talvo::Network expected = talvo::NetworkFromFile(dir / "net").net;
   const talvo::TrainingResult result = talvo::Train(expected, data, c.options);
   ASSERT_EQ(result.reason, c.reason) << "the case does not test what it says";
 
@@ -108,7 +110,7 @@ TEST_P(TrainCases, WritesWhatTheModelsTrainGivesAndSaysWhy) {
   const TalvoOutcome outcome = RunTalvo(args);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(ReadFile(dir / "out"), talvo::NetworkText(expected));
+  EXPECT_EQ(ReadFile(dir / "out"), talvo::NetworkFileText(expected));
   EXPECT_EQ(ReadFile(dir / "net"), original) << "-o must leave NET alone";
 
   std::string summary = std::string(talvo::StopReasonText(result.reason)) + " after " +
@@ -132,7 +134,7 @@ TEST(Train, WritesOverNetWithoutMinusO) {
   TempDir dir;
   NewNetwork(dir / "net", 2, 1, 1, 3);
   talvo::SaveData(XorData(), dir / "xor.data", talvo::DataFormat::kFann);
-  FeedForwardNet expected = talvo::LoadNetwork(dir / "net");
+  talvo::Network expected = talvo::NetworkFromFile(dir / "net").net;
   talvo::TrainingOptions options;
   options.maxEpochs = 25;
   talvo::Train(expected, XorData(), options);
@@ -140,7 +142,7 @@ TEST(Train, WritesOverNetWithoutMinusO) {
   const TalvoOutcome outcome =
       RunTalvo({"train", dir / "net", dir / "xor.data", "--epochs", "25", "--quiet"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(ReadFile(dir / "net"), talvo::NetworkText(expected));
+  EXPECT_EQ(ReadFile(dir / "net"), talvo::NetworkFileText(expected));
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"net", "xor.data"}));
 }
 
@@ -149,7 +151,7 @@ TEST(Train, ReadsCsvDataByTheNetworksCounts) {
   TempDir dir;
   NewNetwork(dir / "net", 2, 1, 1, 3);
   WriteFile(dir / "xor.csv", "a,b,a xor b\n0,0,0\n0,1,1\n1,0,1\n1,1,0\n");
-  FeedForwardNet expected = talvo::LoadNetwork(dir / "net");
+  talvo::Network expected = talvo::NetworkFromFile(dir / "net").net;
   talvo::TrainingOptions options;
   options.maxEpochs = 25;
   talvo::Train(expected, XorData(), options);
@@ -157,7 +159,36 @@ TEST(Train, ReadsCsvDataByTheNetworksCounts) {
   const TalvoOutcome outcome = RunTalvo(
       {"train", dir / "net", dir / "xor.csv", "-o", dir / "out", "--epochs", "25", "--quiet"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(ReadFile(dir / "out"), talvo::NetworkText(expected));
+  EXPECT_EQ(ReadFile(dir / "out"), talvo::NetworkFileText(expected));
+}
+
+// Networks of the layer form, scaled and not, train as the model's Train
+// trains them, and keep their layers and scaling in OUT.
+TEST(Train, TrainsLayerFormsKeepingTheirScaling) {
+  TempDir dir;
+  const talvo::DataSet data = RandomData(2, 1, 40, 3);
+  talvo::SaveData(data, dir / "rows.data", talvo::DataFormat::kFann);
+  ASSERT_EQ(RunTalvo({"new", "--layers", "2,6,4,1", "--hidden-activation", "tanh",
+                      "--output-activation", "linear", "--seed", "5", "-o", dir / "plain.net"})
+                .status,
+            0);
+  ASSERT_EQ(RunTalvo({"scale", dir / "plain.net", dir / "rows.data", "-o", dir / "scaled.net"})
+                .status,
+            0);
+  for (const char* file : {"plain.net", "scaled.net"}) {
+    talvo::Network expected = talvo::NetworkFromFile(dir / file).net;
+    const talvo::Scaling scaling = expected.GetScaling();
+    talvo::TrainingOptions options;
+    options.maxEpochs = 30;
+    talvo::Train(expected, data, options);
+    const TalvoOutcome outcome = RunTalvo({"train", dir / file, dir / "rows.data", "-o",
+                                           dir / "out", "--epochs", "30", "--quiet"});
+    ASSERT_EQ(outcome.status, 0) << file << ": " << outcome.err;
+    EXPECT_EQ(ReadFile(dir / "out"), talvo::NetworkFileText(expected)) << file;
+    const talvo::Network trained = talvo::NetworkFromFile(dir / "out").net;
+    EXPECT_EQ(trained.GetScaling(), scaling) << file;
+    EXPECT_NE(trained.Weights(), talvo::NetworkFromFile(dir / file).net.Weights()) << file;
+  }
 }
 
 struct RefusedData {

@@ -1,5 +1,5 @@
 // talvo train warns, before training, of desired outputs that the network's
-// outputs (logistics, 0 to 1) can never reach, naming the file and the line
+// outputs (logistics, 0 to 1, with no scaling) can never reach, naming the file and the line
 // of the first; --quiet keeps it quiet, and the warning changes nothing the
 // training does. The lines are counted by hand in the texts below.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "temp_dir.h"
 #include "talvo/feed_forward_net.h"
 #include "talvo/files.h"
+#include "talvo/network_files.h"
 #include "talvo/training.h"
 #include "talvo_process.h"
 #include "test_data.h"
@@ -70,7 +71,7 @@ TEST(TrainWarning, QuietSaysNothingAndTrainsTheSame) {
   TempDir dir;
   NewNetwork(dir / "net", 2, 1, 1, 3);
   WriteFile(dir / "xor.data", kSymmetricXor);
-  FeedForwardNet expected = talvo::LoadNetwork(dir / "net");
+  talvo::Network expected = talvo::NetworkFromFile(dir / "net").net;
   talvo::TrainingOptions options;
   options.maxEpochs = 20;
   talvo::Train(expected, talvo::LoadData(dir / "xor.data", 2, 1), options);
@@ -83,8 +84,44 @@ TEST(TrainWarning, QuietSaysNothingAndTrainsTheSame) {
       RunTalvo({"train", dir / "net", dir / "xor.data", "-o", dir / "told", "--epochs", "20"});
   ASSERT_EQ(told.status, 0) << told.err;
   EXPECT_NE(told.err.find("warning"), std::string::npos) << told.err;
-  EXPECT_EQ(ReadFile(dir / "quiet"), talvo::NetworkText(expected));
-  EXPECT_EQ(ReadFile(dir / "told"), talvo::NetworkText(expected));
+  EXPECT_EQ(ReadFile(dir / "quiet"), talvo::NetworkFileText(expected));
+  EXPECT_EQ(ReadFile(dir / "told"), talvo::NetworkFileText(expected));
+}
+
+// The warning follows the output layer: a logistic one of the layer form
+// warns as today's networks do; tanh reaches -1 and 1, a linear output any
+// value, and a scaled output its data's own range, so none of those warns.
+TEST(TrainWarning, FollowsTheOutputLayersRange) {
+  TempDir dir;
+  WriteFile(dir / "xor.data", kSymmetricXor);
+  const struct {
+    std::vector<std::string> args;  // of talvo new
+    bool scaled;                    // scaled by the data first
+    bool warns;
+  } cases[] = {
+      {{"--layers", "2,3,1", "--hidden-activation", "tanh"}, false, true},
+      {{"--layers", "2,3,1", "--output-activation", "tanh"}, false, false},
+      {{"--layers", "2,3,1", "--output-activation", "linear"}, false, false},
+      {{"--layers", "2,3,1"}, true, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"new", "-o", dir / "net"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ASSERT_EQ(RunTalvo(args).status, 0);
+    if (c.scaled) {
+      ASSERT_EQ(RunTalvo({"scale", dir / "net", dir / "xor.data"}).status, 0);
+    }
+    const TalvoOutcome outcome =
+        RunTalvo({"train", dir / "net", dir / "xor.data", "-o", dir / "out", "--epochs", "5"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string warning = "talvo: " + (dir / "xor.data") +
+                                ":3: warning: output 1 of row 1 is -1" + std::string(kTail);
+    if (c.warns) {
+      EXPECT_EQ(Lines(outcome.err).front(), warning) << args.back();
+    } else {
+      EXPECT_EQ(outcome.err.find("warning"), std::string::npos) << args.back() << outcome.err;
+    }
+  }
 }
 
 // Data on standard input: the warning names it, and no line, since it

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "talvo/activation.h"
 #include "talvo_process.h"
 #include "temp_dir.h"
 
@@ -56,7 +57,48 @@ const Case kCases[] = {
     // model's refusal, in the user's words.
     {"NetworkTooLarge",
      {"new", "--inputs", "65536", "--outputs", "1", "--hidden-layers", "1", "--width", "65536"},
-     "talvo: a network of these sizes has more than 2147483647 weights, the most it may have"},
+     "talvo: a network of these layers has more than 2147483647 weights, the most it may have"},
+    // The layer form: --layers and its options, never mixed with the four
+    // sizes; the activations offered are the table's, for hidden layers and
+    // for the output layer each.
+    {"LayersWithASize", {"new", "--layers", "2,3,1", "--width", "3"},
+     "--width is one of the four sizes, which --layers replaces"},
+    {"SeedWithoutLayers",
+     {"new", "--inputs", "2", "--outputs", "1", "--hidden-layers", "1", "--width", "2", "--seed",
+      "3"},
+     "--seed needs --layers"},
+    {"ActivationWithoutLayers",
+     {"new", "--inputs", "2", "--outputs", "1", "--hidden-layers", "1", "--width", "2",
+      "--output-activation", "tanh"},
+     "--output-activation needs --layers"},
+    {"NeitherForm", {"new"}, "--inputs is required (or --layers"},
+    {"UnknownActivation", {"new", "--layers", "2,3,1", "--hidden-activation", "sigmoid"},
+     "--hidden-activation: 'sigmoid' is not an activation of hidden layers: logistic, tanh, "
+     "linear, relu or leaky-relu"},
+    {"SoftmaxHidden", {"new", "--layers", "2,3,1", "--hidden-activation", "softmax"},
+     "'softmax' is not an activation of hidden layers"},
+    {"ReluOutput", {"new", "--layers", "2,3,1", "--output-activation", "relu"},
+     "--output-activation: 'relu' is not an activation of the output layer: logistic, tanh, "
+     "linear or softmax"},
+    // An activation files may hold but new does not offer.
+    {"StepwiseNotOffered", {"new", "--layers", "2,3,1", "--hidden-activation", "stepwise"},
+     "'stepwise' is not an activation of hidden layers"},
+    {"ActivationInOtherCase", {"new", "--layers", "2,3,1", "--hidden-activation", "Tanh"},
+     "'Tanh' is not an activation"},
+    {"LayersAlone", {"new", "--layers", "2"}, "--layers: '2' has no layer"},
+    {"LayersZeroWidth", {"new", "--layers", "2,3,0,1"}, "--layers: layer 2 has no neurons"},
+    {"LayersNotWhole", {"new", "--layers", "2,x,1"}, "--layers: 'x' is not a whole number"},
+    {"LayersEmptyItem", {"new", "--layers", "2,,1"}, "--layers: '' is not a whole number"},
+    {"LayersTrailingComma", {"new", "--layers", "2,3,"}, "--layers: '' is not a whole number"},
+    {"LayersNegative", {"new", "--layers", "2,-3,1"}, "--layers"},
+    {"LayersWidthTooLarge", {"new", "--layers", "1,3000000000"},
+     "--layers: must be a whole number from 0 to 2147483647, not 3000000000"},
+    {"LayersSeedNegative", {"new", "--layers", "2,3,1", "--seed", "-1"}, "--seed"},
+    {"LayersSeedBeyondUint64", {"new", "--layers", "2,3,1", "--seed", "18446744073709551616"},
+     "--seed: must be a whole number from 0 to 18446744073709551615"},
+    // 65536 x 65537 weights in the first layer: the model's refusal.
+    {"LayersTooLarge", {"new", "--layers", "65536,65536,1"}, "2147483647"},
+    {"ScaleWithoutData", {"scale", "NET"}, "DATA"},
     // A finite float text whose value is beyond every float: the model
     // refuses a rate that is not finite.
     {"RateOverflows", {"train", "NET", "DATA", "--rate", "1e39"}, "rate"},
@@ -109,11 +151,14 @@ TEST(Help, ListsTheSubcommandsTheirOptionsAndTheExitStatuses) {
   EXPECT_EQ(top.status, 0);
   EXPECT_EQ(top.err, "");
   for (const char* word :
-       {"new", "train", "run", "test", "info", "convert", "Exit status:", "TALVO_KERNEL"}) {
+       {"new", "train", "run", "test", "info", "convert", "scale", "Exit status:",
+        "TALVO_KERNEL"}) {
     EXPECT_NE(top.out.find(word), std::string::npos) << word;
   }
   const std::vector<std::pair<std::string, std::vector<std::string>>> options{
-      {"new", {"--inputs", "--outputs", "--hidden-layers", "--width", "--output"}},
+      {"new",
+       {"--inputs", "--outputs", "--hidden-layers", "--width", "--output", "--layers",
+        "--hidden-activation", "--output-activation", "--seed"}},
       {"train",
        {"NET", "DATA", "--output", "--algorithm", "--rate", "--momentum", "--epochs",
         "--target-error", "--validation", "--patience", "--shuffle", "--seed", "--threads",
@@ -121,7 +166,8 @@ TEST(Help, ListsTheSubcommandsTheirOptionsAndTheExitStatuses) {
       {"run", {"NET", "INPUTS"}},
       {"test", {"NET", "DATA"}},
       {"info", {"NET"}},
-      {"convert", {"IN", "OUT", "FANN_FLO_2.1", "FANN_SIGMOID", "0.5"}}};
+      {"convert", {"IN", "OUT", "FANN_FLO_2.1", "FANN_SIGMOID", "0.5"}},
+      {"scale", {"NET", "DATA", "--output"}}};
   for (const auto& [subcommand, names] : options) {
     const TalvoOutcome help = RunTalvo({subcommand, "--help"});
     EXPECT_EQ(help.status, 0) << subcommand;
@@ -129,6 +175,22 @@ TEST(Help, ListsTheSubcommandsTheirOptionsAndTheExitStatuses) {
       EXPECT_NE(help.out.find(name), std::string::npos) << subcommand << " " << name;
     }
   }
+}
+
+// new's help lists every activation it offers, by the table's name and
+// with the table's line of help, and no other.
+TEST(Help, NewListsTheOfferedActivationsFromTheTable) {
+  const TalvoOutcome help = RunTalvo({"new", "--help"});
+  ASSERT_EQ(help.status, 0) << help.err;
+  for (const talvo::ActivationInfo& info : talvo::Activations()) {
+    const bool offered = info.offeredHidden || info.offeredOutput;
+    EXPECT_EQ(help.out.find(info.help) != std::string::npos, offered) << info.name;
+    if (offered) {
+      EXPECT_NE(help.out.find(std::string("  ") + info.name + " "), std::string::npos) << info.name;
+    }
+  }
+  EXPECT_NE(help.out.find(std::string(talvo::OfferedActivationsText(false))), std::string::npos);
+  EXPECT_NE(help.out.find(std::string(talvo::OfferedActivationsText(true))), std::string::npos);
 }
 
 }  // namespace
