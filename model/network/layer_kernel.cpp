@@ -1,0 +1,130 @@
+// The portable kernel: plain loops that compilers vectorise across the rows
+// of a block, every sum still its own chain of fused multiply-adds over the
+// inputs in ascending order; and the parts of training's arithmetic that
+// are not in its loops.
+#include "model/network/layer_kernel.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "model/kernels/kernels.h"
+#include "model/kernels/x86/x86_kernels.h"
+#include "model/network/activation_functions.h"
+#include "model/network/layer_kernel_isas.h"
+
+namespace talvo::network {
+
+namespace plain {
+#include "model/network/layer_kernel-inl.h"
+}  // namespace plain
+
+namespace {
+
+bool UseFma() {
+#if TALVO_X86_KERNELS
+  return kernels::ActiveKernelIsa() >= kernels::KernelIsa::kAvx2;
+#else
+  return false;
+#endif
+}
+
+std::size_t At(int r, std::size_t stride, int32_t j) {
+  return static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(j);
+}
+
+float LogisticSlope(float y) { return y * (1.0f - y); }
+float TanhSlope(float y) { return std::fma(-y, y, 1.0f); }
+
+// A stepwise piece's output held to its end points' values: beyond them the
+// smooth function's slope at the end point stands, not 0.
+float EndClamped(const Steps& steps, float y) {
+  return y < steps.value[0] ? steps.value[0] : (y > steps.value[5] ? steps.value[5] : y);
+}
+
+// f'(t) as training uses it, from t and the output y.
+float Derivative(Activation activation, float t, float y) {
+  switch (activation) {
+    case Activation::kLogistic: return LogisticSlope(y);
+    case Activation::kTanh: return TanhSlope(y);
+    case Activation::kStepwise: return LogisticSlope(EndClamped(kStepwiseSteps, y));
+    case Activation::kStepwiseSymmetric: return TanhSlope(EndClamped(kStepwiseSymmetricSteps, y));
+    case Activation::kLinear: return 1.0f;
+    case Activation::kLinearPiece: return t > 0.0f && t < 1.0f ? 1.0f : 0.0f;
+    case Activation::kLinearPieceSymmetric: return t > -1.0f && t < 1.0f ? 1.0f : 0.0f;
+    case Activation::kRelu: return t > 0.0f ? 1.0f : 0.0f;
+    case Activation::kLeakyRelu: return t > 0.0f ? 1.0f : kLeakySlope;
+    case Activation::kSoftmax: break;
+  }
+  return 0.0f;
+}
+
+// softmax's Jacobian times g: delta_i = steepness * (y_i * (g_i - sum_k y_k g_k)).
+void SoftmaxBackward(const LayerView& layer, const float* y, const float* g, float* delta) {
+  float dot = 0.0f;
+  for (int32_t k = 0; k < layer.neurons; ++k) dot = std::fma(y[k], g[k], dot);
+  for (int32_t i = 0; i < layer.neurons; ++i) {
+    delta[i] = layer.steepness * (y[i] * (g[i] - dot));
+  }
+}
+
+void MapScaled(const std::vector<float>& scale, const std::vector<float>& offset, int32_t count,
+               float* v, std::size_t stride, int rows) {
+  if (scale.empty()) return;
+  for (int r = 0; r < rows; ++r) {
+    for (int32_t i = 0; i < count; ++i) {
+      float& value = v[At(r, stride, i)];
+      value =
+          std::fma(value, scale[static_cast<std::size_t>(i)], offset[static_cast<std::size_t>(i)]);
+    }
+  }
+}
+
+}  // namespace
+
+LayerView ViewOf(const Network& net, int32_t layer) {
+  const Layer& l = net.Layers()[static_cast<std::size_t>(layer)];
+  return {net.InputsOf(layer), l.width, l.activation, l.steepness,
+          net.Weights().data() + net.WeightStart(layer)};
+}
+
+void LayerSums(const LayerView& layer, const float* x, std::size_t xStride, int rows, float* t,
+               std::size_t tStride) {
+  if (UseFma()) return fma::LayerSums(layer, x, xStride, rows, t, tStride);
+  plain::LayerSums(layer, x, xStride, rows, t, tStride);
+}
+
+void Activate(const LayerView& layer, const float* t, std::size_t tStride, int rows, float* y,
+              std::size_t yStride) {
+  if (UseFma()) return fma::Activate(layer, t, tStride, rows, y, yStride);
+  plain::Activate(layer, t, tStride, rows, y, yStride);
+}
+
+void Backward(const LayerView& layer, const float* t, const float* y, const float* g,
+              float* delta) {
+  if (layer.activation == Activation::kSoftmax) return SoftmaxBackward(layer, y, g, delta);
+  for (int32_t j = 0; j < layer.neurons; ++j) {
+    delta[j] = layer.steepness * (Derivative(layer.activation, t[j], y[j]) * g[j]);
+  }
+}
+
+void ScaleInputs(const Scaling& scaling, int32_t inputs, float* x, std::size_t stride, int rows) {
+  MapScaled(scaling.inputScale, scaling.inputOffset, inputs, x, stride, rows);
+}
+
+void DescaleOutputs(const Scaling& scaling, int32_t outputs, float* y, std::size_t stride,
+                    int rows) {
+  if (scaling.outputScale.empty()) return;
+  for (int r = 0; r < rows; ++r) {
+    for (int32_t j = 0; j < outputs; ++j) {
+      float& value = y[At(r, stride, j)];
+      const auto i = static_cast<std::size_t>(j);
+      value = (value - scaling.outputOffset[i]) / scaling.outputScale[i];
+    }
+  }
+}
+
+void ScaleDesired(const Scaling& scaling, int32_t outputs, float* d, std::size_t stride, int rows) {
+  MapScaled(scaling.outputScale, scaling.outputOffset, outputs, d, stride, rows);
+}
+
+}  // namespace talvo::network
