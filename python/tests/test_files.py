@@ -14,7 +14,8 @@ import numpy as np
 import pytest
 
 import talvo
-from conftest import assert_same_bits, new_network, random_rows, run_talvo, write_csv, write_fann
+from conftest import (assert_same_bits, needs_layered_program, new_network, random_rows, run_talvo,
+                      write_csv, write_fann)
 
 
 class PathLike:
@@ -30,12 +31,17 @@ class PathLike:
 PATH_KINDS = {"str": str, "pathlib": pathlib.Path, "bytes": os.fsencode, "PathLike": PathLike}
 
 
+@needs_layered_program
 @pytest.mark.parametrize("kind", PATH_KINDS)
 def test_a_saved_network_is_the_programs_file_byte_for_byte(tmp_path, kind):
+    # The program saves what it loaded, untrained, with talvo train --epochs 0.
     as_path = PATH_KINDS[kind]
     new_network(tmp_path / "a.net", 3, 2, 2, 4)
+    write_fann(tmp_path / "rows.data", *random_rows(1, 3, 3, 2))
+    run_talvo("train", tmp_path / "a.net", tmp_path / "rows.data", "--epochs", 0, "-o",
+              tmp_path / "program.net", "--quiet")
     talvo.load(as_path(tmp_path / "a.net")).save(as_path(tmp_path / "b.net"))
-    assert (tmp_path / "b.net").read_bytes() == (tmp_path / "a.net").read_bytes()
+    assert (tmp_path / "b.net").read_bytes() == (tmp_path / "program.net").read_bytes()
 
 
 def test_saving_replaces_a_file_and_leaves_nothing_else(tmp_path):
@@ -97,6 +103,7 @@ def test_written_data_reads_back_bit_for_bit(tmp_path, name, first_line):
         assert [len(line.split(",")) for line in lines] == [5] * 4
 
 
+@needs_layered_program
 def test_the_program_trains_on_written_data(tmp_path):
     inputs, desired = random_rows(2, 20, 2, 1)
     new_network(tmp_path / "net", 2, 1, 1, 3)
@@ -142,6 +149,7 @@ BAD_NETWORKS = {
 }
 
 
+@needs_layered_program
 @pytest.mark.parametrize("case", BAD_NETWORKS)
 def test_a_malformed_network_is_a_value_error_naming_file_and_line(tmp_path, case):
     path = tmp_path / "bad.net"
@@ -330,3 +338,65 @@ def test_a_file_the_user_may_not_write_is_a_permission_error(shared_dir, reachab
     assert (shared_dir / "a.net").read_text() == "an old file\n"
     assert os.stat(shared_dir / "a.net").st_uid == 0
     assert os.listdir(shared_dir) == ["a.net"]
+
+
+# Networks of the layer form, saved and loaded again.
+LAYERED = {
+    "tanh, linear": dict(layers=[2, 5, 3, 1], hidden_activation="tanh", output_activation="linear",
+                         seed=1),
+    "relu, softmax": dict(layers=[4, 6, 3], hidden_activation="relu", output_activation="softmax",
+                          seed=2),
+    "no hidden layer": dict(layers=[1, 2], seed=3),
+}
+
+
+def layered(name, scaled):
+    """The network LAYERED names, scaled to random rows when `scaled`."""
+    net = talvo.Network(**LAYERED[name])
+    if scaled:
+        x, d = random_rows(4, 10, net.layers[0], net.layers[-1])
+        net.scale_to(x * 30, d * 5 + 2)
+    return net
+
+
+@pytest.mark.parametrize("name", LAYERED)
+@pytest.mark.parametrize("scaled", [False, True], ids=["unscaled", "scaled"])
+def test_a_saved_network_loads_as_it_was(tmp_path, name, scaled):
+    net = layered(name, scaled)
+    net.save(tmp_path / "a.net")
+    assert (tmp_path / "a.net").read_text().startswith("talvo-network 2\n")
+    same = talvo.load(tmp_path / "a.net")
+    assert (same.layers, same.activations, same.steepness) == (
+        net.layers, net.activations, net.steepness)
+    assert same.scaling == net.scaling
+    assert_same_bits(same.weights, net.weights)
+    x = np.random.default_rng(5).uniform(-40, 40, (30, net.layers[0]))
+    assert_same_bits(same.evaluate(x), net.evaluate(x))
+
+
+def test_a_fann_file_loads_as_the_same_function(tmp_path):
+    net = layered("tanh, linear", scaled=True)
+    net.save(tmp_path / "a.fann", format="fann")
+    assert (tmp_path / "a.fann").read_text().startswith("FANN_FLO_2.1\n")
+    same = talvo.load(tmp_path / "a.fann")
+    assert (same.layers, same.activations, same.steepness) == (
+        net.layers, net.activations, net.steepness)
+    # FANN's file gives every weight in full; its scaling is another affine
+    # form of ours, converted back within a few roundings.
+    assert_same_bits(same.weights, net.weights)
+    x = np.random.default_rng(6).uniform(-40, 40, (30, 2))
+    np.testing.assert_allclose(same.evaluate(x), net.evaluate(x), rtol=1e-5)
+
+
+def test_a_network_fann_cannot_hold_is_refused_writing_nothing(tmp_path):
+    with pytest.raises(ValueError) as error:
+        layered("relu, softmax", scaled=False).save(tmp_path / "a.fann", format="fann")
+    assert str(error.value).startswith(f"{tmp_path / 'a.fann'}: cannot save the network: ")
+    assert os.listdir(tmp_path) == []
+
+
+def test_an_unknown_format_is_refused_writing_nothing(tmp_path):
+    with pytest.raises(ValueError) as error:
+        talvo.Network(2, 1, 1, 3).save(tmp_path / "a.onnx", format="onnx")
+    assert str(error.value) == "format must be 'talvo' or 'fann', not 'onnx'"
+    assert os.listdir(tmp_path) == []
