@@ -65,12 +65,13 @@ std::string LayersDoc() {
          "and uniform He for the ReLUs: the same seed makes the same network on\n"
          "every machine, and no other network's draws change it.\n"
          "\n"
-         "Hidden layers take " + std::string(OfferedActivationsText(false)) +
-         ",\nthe output layer " + std::string(OfferedActivationsText(true)) +
-         ". ValueError for another name,\n"
-         "a width of 0 or below, layers holding fewer than two values, or more\n"
-         "weights than 32 bits count; TypeError for an argument of the wrong\n"
-         "type.";
+         "Activations by name, for hidden layers: " +
+         std::string(OfferedActivationsText(false)) + ";\nfor the output layer: " +
+         std::string(OfferedActivationsText(true)) +
+         ".\n\n"
+         "ValueError for another name, a width of 0 or below, layers holding\n"
+         "fewer than two values, or more weights than 32 bits count; TypeError\n"
+         "for an argument of the wrong type.";
 }
 
 const char kShapeDoc[] =

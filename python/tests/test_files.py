@@ -16,6 +16,7 @@ import pytest
 import talvo
 from conftest import (assert_same_bits, needs_layered_program, new_network, random_rows, run_talvo,
                       write_csv, write_fann)
+from reference import forward
 
 
 class PathLike:
@@ -400,3 +401,39 @@ def test_an_unknown_format_is_refused_writing_nothing(tmp_path):
         talvo.Network(2, 1, 1, 3).save(tmp_path / "a.onnx", format="onnx")
     assert str(error.value) == "format must be 'talvo' or 'fann', not 'onnx'"
     assert os.listdir(tmp_path) == []
+
+
+def fnv1a64(data):
+    """FNV-1a of 64 bits, the checksum of talvo's network files."""
+    h = 0xcbf29ce484222325
+    for byte in data:
+        h = ((h ^ byte) * 0x100000001b3) % 2**64
+    return h
+
+
+def rewritten(path, old, new):
+    """Replaces `old` by `new` in a network file and gives it the checksum of
+    its new text: the hex of FNV-1a of everything before the checksum line
+    (model/files/README.md)."""
+    text = path.read_text().replace(old, new)
+    body = text[:text.index("checksum ")]
+    path.write_text(body + f"checksum {fnv1a64(body.encode()):016x}\n")
+
+
+def test_a_file_gives_each_layer_its_activation_and_steepness(tmp_path):
+    talvo.Network(layers=[2, 3, 1], hidden_activation="tanh", seed=1).save(tmp_path / "a.net")
+    rewritten(tmp_path / "a.net", "activation tanh steepness 1\nlayer 1 width 1 activation logistic "
+              "steepness 1", "activation tanh steepness 0.5\nlayer 1 width 1 activation "
+              "linear-piece-symmetric steepness 2")
+    net = talvo.load(tmp_path / "a.net")
+    assert net.activations == ("tanh", "linear-piece-symmetric")
+    assert net.steepness == (0.5, 2.0)
+    assert net.shape is None
+    assert repr(net) == ("<talvo.Network layers=[2, 3, 1] activations=['tanh', "
+                         "'linear-piece-symmetric'] steepness=[0.5, 2.0]>")
+    net.weights = net.weights * 3
+    x = np.random.default_rng(9).uniform(-3, 3, (200, 2))
+    y = net.evaluate(x)
+    np.testing.assert_allclose(y, forward(net, x), rtol=1e-5, atol=1e-6)
+    # The output is clipped at both ends and between them too.
+    assert (y == -1).any() and (y == 1).any() and (np.abs(y) < 1).any()
