@@ -41,6 +41,13 @@ inline std::size_t At(int r, std::size_t stride, int32_t j) {
 template <class F>
 void Apply(F f, int32_t neurons, const float* t, std::size_t tStride, int rows, float* y,
            std::size_t yStride) {
+  const auto width = static_cast<std::size_t>(neurons);
+  if (tStride == width && yStride == width) {
+    // Rows back to back: one loop over them all, long enough to vectorise
+    // however few the neurons.
+    for (std::size_t i = 0; i < width * static_cast<std::size_t>(rows); ++i) y[i] = f(t[i]);
+    return;
+  }
   for (int r = 0; r < rows; ++r) {
     for (int32_t j = 0; j < neurons; ++j) y[At(r, yStride, j)] = f(t[At(r, tStride, j)]);
   }
