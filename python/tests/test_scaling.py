@@ -1,5 +1,6 @@
 """talvo.Scaling, Network.scaling and Network.scale_to: scaling set, read and
 applied by evaluation and training, its errors, and its files."""
+import copy
 import math
 
 import numpy as np
@@ -182,3 +183,13 @@ def test_scaling_is_kept_by_the_files(tmp_path):
     assert same.scaling == net.scaling
     x = np.random.default_rng(8).uniform(-10, 10, (20, 2))
     assert_same_bits(same.evaluate(x), net.evaluate(x))
+
+
+def test_a_copy_has_the_scaling_and_shares_nothing():
+    net = linear_unit()
+    net.scaling = talvo.Scaling(input_scale=[3], input_offset=[1])
+    for twin in (copy.copy(net), copy.deepcopy(net)):
+        assert twin.scaling == net.scaling
+        assert_same_bits(twin.evaluate([[2.0]]), net.evaluate([[2.0]]))
+        twin.scaling = None
+        assert net.scaling.input_scale.tolist() == [3]
