@@ -437,3 +437,45 @@ def test_a_file_gives_each_layer_its_activation_and_steepness(tmp_path):
     np.testing.assert_allclose(y, forward(net, x), rtol=1e-5, atol=1e-6)
     # The output is clipped at both ends and between them too.
     assert (y == -1).any() and (y == 1).any() and (np.abs(y) < 1).any()
+
+
+# A version 1 file, as talvo's four-size networks were written: its header,
+# then each layer's weights, a neuron to a line, bias last (checksummed by
+# the caller).
+VERSION_1 = """talvo-network 1
+inputs 2
+outputs 1
+hidden-layers 1
+hidden-width 2
+layer 0
+0.5 -0.25 0.75
+1.5 2 -1
+layer 1
+-3 0.125 0.0625
+"""
+
+
+def test_a_version_1_file_loads_as_the_same_function_with_its_weights(tmp_path):
+    path = tmp_path / "v1.net"
+    path.write_text(VERSION_1 + f"checksum {fnv1a64(VERSION_1.encode()):016x}\n")
+    net = talvo.load(path)
+    assert (net.layers, net.activations, net.steepness) == ((2, 2, 1), ("logistic",) * 2,
+                                                           (1.0, 1.0))
+    assert net.shape == (2, 1, 1, 2) and net.scaling is None
+    assert net.weights.tolist() == [0.5, -0.25, 0.75, 1.5, 2, -1, -3, 0.125, 0.0625]
+    x = np.random.default_rng(10).uniform(-4, 4, (50, 2))
+    np.testing.assert_allclose(net.evaluate(x), forward(net, x), rtol=1e-5)
+    net.save(tmp_path / "v2.net")
+    assert (tmp_path / "v2.net").read_text().startswith("talvo-network 2\n")
+    assert_same_bits(talvo.load(tmp_path / "v2.net").evaluate(x), net.evaluate(x))
+
+
+def test_a_version_1_file_with_a_wrong_checksum_is_refused(tmp_path):
+    path = tmp_path / "v1.net"
+    good = fnv1a64(VERSION_1.encode())
+    path.write_text(VERSION_1 + f"checksum {good ^ 1:016x}\n")
+    with pytest.raises(ValueError) as error:
+        talvo.load(path)
+    # The checksum line is the file's eleventh.
+    assert str(error.value) == (f"{path}:11: checksum mismatch: the file says {good ^ 1:016x}, "
+                                f"its contents give {good:016x}")
