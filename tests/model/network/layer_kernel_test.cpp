@@ -48,8 +48,8 @@ float Sum(const LayerView& layer, const float* x, int32_t j) {
 bool Same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST_P(LayerKernel, SumsAndActivationsOfAnyRowsAndStrides) {
-  const Layout layouts[] = {{70, 20, Activation::kTanh},  {3, 1, Activation::kLogistic},
-                            {0, 4, Activation::kLinear},  {130, 17, Activation::kSoftmax},
+  const Layout layouts[] = {{70, 20, Activation::kTanh},   {3, 1, Activation::kLogistic},
+                            {0, 4, Activation::kLinear},   {130, 17, Activation::kSoftmax},
                             {5, 9, Activation::kStepwise}, {64, 16, Activation::kLeakyRelu}};
   for (const Layout& l : layouts) {
     const std::vector<float> w =
