@@ -48,7 +48,8 @@ const char kFourSizeDoc[] =
     "scaling, as 'talvo new' makes it from the same four sizes. Its weights\n"
     "are the model's shared generator's next draws: every process makes the\n"
     "same networks in the same order, on every machine. With hidden_layers 0\n"
-    "the outputs read the inputs directly. ValueError when a size is negative\n"
+    "the outputs read the inputs directly. ValueError when a size is negative,\n"
+    "a layer would have no neuron (no outputs, or hidden layers of width 0)\n"
     "or the weight count would not fit in 32 bits, TypeError for a size that\n"
     "is not an int.";
 
