@@ -87,15 +87,22 @@ inline size_t ReferenceWeightCount(const ReferenceNetwork& net) {
 
 namespace reference_training {
 
-// f'(t) from t and y, as training uses it: the stepwise ones the smooth
-// function's; the pieces 1 strictly inside; the ReLUs' at 0 that below it.
+// f'(t) from t and y, as training uses it (model/network/README.md): the
+// stepwise ones the smooth function's at y held to the end points' values;
+// the pieces 1 strictly inside; the ReLUs' at 0 that below it.
 inline float Derivative(talvo::Activation f, float t, float y) {
   using A = talvo::Activation;
   switch (f) {
-    case A::kLogistic:
-    case A::kStepwise: return y * (1.0f - y);
-    case A::kTanh:
-    case A::kStepwiseSymmetric: return std::fma(-y, y, 1.0f);
+    case A::kLogistic: return y * (1.0f - y);
+    case A::kTanh: return std::fma(-y, y, 1.0f);
+    case A::kStepwise: {
+      const float c = std::min(std::max(y, 0.005f), 0.995f);
+      return c * (1.0f - c);
+    }
+    case A::kStepwiseSymmetric: {
+      const float c = std::min(std::max(y, -0.99f), 0.99f);
+      return std::fma(-c, c, 1.0f);
+    }
     case A::kLinear: return 1.0f;
     case A::kLinearPiece: return (t > 0.0f && t < 1.0f) ? 1.0f : 0.0f;
     case A::kLinearPieceSymmetric: return (t > -1.0f && t < 1.0f) ? 1.0f : 0.0f;
