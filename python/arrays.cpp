@@ -114,6 +114,14 @@ DataSet DataSetOf(const FloatArray& inputs, const FloatArray& desired) {
   return data;
 }
 
+DataSet FiniteDataSetOf(const FloatArray& inputs, const FloatArray& desired) {
+  DataSet data = DataSetOf(inputs, desired);
+  const auto columns = [](int32_t count) { return static_cast<std::size_t>(count); };
+  RequireFinite(data.inputs.data(), {data.rowCount, columns(data.inputCount)}, 2, "inputs");
+  RequireFinite(data.outputs.data(), {data.rowCount, columns(data.outputCount)}, 2, "desired");
+  return data;
+}
+
 py::array_t<float> ArrayOwning(std::vector<float>&& values, std::vector<py::ssize_t> shape) {
   auto* owned = new std::vector<float>(std::move(values));
   const py::capsule owner(owned, [](void* p) { delete static_cast<std::vector<float>*>(p); });

@@ -42,6 +42,10 @@ void RequireFinite(const float* values, RowShape shape, int dimensions, const ch
 // ValueError naming them otherwise.
 DataSet DataSetOf(const FloatArray& inputs, const FloatArray& desired);
 
+// DataSetOf, refusing a NaN or an infinity as the data files do, naming it
+// as RequireFinite does.
+DataSet FiniteDataSetOf(const FloatArray& inputs, const FloatArray& desired);
+
 // A float32 array of `shape` that owns `values` (moved in, not copied).
 py::array_t<float> ArrayOwning(std::vector<float>&& values, std::vector<py::ssize_t> shape);
 

@@ -9,12 +9,13 @@
 
 // The parts of the module talvo, each added by a function of its own, in
 // the order talvo_module.cpp calls them: the errors, the Network class,
-// its training, then the files.
+// its scaling, its training, then the files.
 namespace talvo::python {
 
 namespace py = pybind11;
 
 py::class_<NetworkHandle> BindNetwork(py::module_& module);
+void BindScaling(py::module_& module, py::class_<NetworkHandle>& network);
 void BindTraining(py::module_& module, py::class_<NetworkHandle>& network);
 void BindFiles(py::module_& module, py::class_<NetworkHandle>& network);
 

@@ -14,23 +14,31 @@
 #include "python/bindings.h"
 #include "python/network_handle.h"
 #include "talvo/files.h"
+#include "talvo/network_files.h"
 
 namespace talvo::python {
 
 namespace {
 
 const char kLoadDoc[] =
-    "The network in the network file at path (str, bytes or os.PathLike), as\n"
-    "the talvo program writes it.\n"
+    "The network in the network file at path (str, bytes or os.PathLike):\n"
+    "talvo's network files of either version, as the talvo program reads\n"
+    "them (a version 1 file, of the four sizes, as the same function with its\n"
+    "weights), or FANN's, for a FANN network whose function talvo's networks\n"
+    "have (its scaling kept).\n"
     "\n"
     "A missing or unreadable file raises OSError (FileNotFoundError,\n"
-    "IsADirectoryError, ...), a malformed one ValueError, both with the talvo\n"
-    "program's message naming the file and, for a malformed one, the line.";
+    "IsADirectoryError, ...), a malformed one or a FANN network with no\n"
+    "counterpart ValueError, both with the talvo program's message naming the\n"
+    "file and, for a malformed one, the line.";
 
 const char kSaveDoc[] =
-    "Writes the network to a network file at path (str, bytes or os.PathLike),\n"
-    "through a temporary file beside it renamed over path once complete: an\n"
-    "existing file is never left half-written.\n"
+    "Writes the network to a network file at path (str, bytes or os.PathLike):\n"
+    "with format 'talvo' (the default), talvo's network file of version 2,\n"
+    "which holds the layers, activations, steepness and scaling; with 'fann',\n"
+    "FANN's, which FANN's fann_create_from_file reads as the same function.\n"
+    "It is written through a temporary file beside it renamed over path once\n"
+    "complete: an existing file is never left half-written.\n"
     "\n"
     "A symbolic link's file is replaced and the link kept; a character device or\n"
     "a FIFO is written to; the new file keeps the old one's mode and owner.\n"
@@ -39,7 +47,8 @@ const char kSaveDoc[] =
     "missing directory, PermissionError for a file you may not write,\n"
     "IsADirectoryError, ...), a NaN or infinite weight, which no network file\n"
     "holds, ValueError, both with the talvo program's message. A path holding\n"
-    "a NUL byte raises ValueError, as open() does.";
+    "a NUL byte raises ValueError, as open() does, and so does a format other\n"
+    "than 'talvo' or 'fann'.";
 
 const char kReadDataDoc[] =
     "Reads a data file: FANN's format (a line 'rows inputs outputs', then each\n"
@@ -59,16 +68,25 @@ const char kWriteDataDoc[] =
     "what no data file holds.";
 
 NetworkHandle Load(const py::object& path) {
-  // With the GIL held: the network's constructor draws from the model's
-  // one generator, which only one thread may use at a time.
-  return NetworkHandle(LoadNetwork(PathOf(path)));
+  // With the GIL held: a network may draw from the model's one generator,
+  // which only one thread may use at a time.
+  return NetworkHandle(NetworkFromFile(PathOf(path)).net);
 }
 
-void Save(NetworkHandle& handle, const py::object& path) {
+// The network file format called `name`.
+NetworkFormat FormatNamed(const std::string& name) {
+  if (name == "talvo") return NetworkFormat::kTalvo;
+  if (name == "fann") return NetworkFormat::kFann;
+  throw py::value_error("format must be 'talvo' or 'fann', not " +
+                        py::repr(py::str(name)).cast<std::string>());
+}
+
+void Save(NetworkHandle& handle, const py::object& path, const std::string& formatName) {
   const std::string file = PathOf(path);
+  const NetworkFormat format = FormatNamed(formatName);
   NetworkHandle::Reading reading(handle);
   py::gil_scoped_release released;
-  SaveNetwork(reading.net(), file);
+  SaveNetworkFile(reading.net(), file, format);
 }
 
 // A count argument of read_data as the model takes it: -1 for None (the
@@ -117,7 +135,8 @@ std::string PathOf(const py::object& path) {
 
 void BindFiles(py::module_& module, py::class_<NetworkHandle>& network) {
   module.def("load", &Load, py::arg("path"), kLoadDoc);
-  network.def("save", &Save, py::arg("path"), kSaveDoc);
+  network.def("save", &Save, py::arg("path"), py::kw_only(), py::arg("format") = "talvo",
+              kSaveDoc);
   module.def("read_data", &ReadData, py::arg("path"), py::kw_only(),
              py::arg("inputs") = py::none(), py::arg("outputs") = py::none(),
              kReadDataDoc);

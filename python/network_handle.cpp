@@ -6,7 +6,7 @@
 
 namespace talvo::python {
 
-NetworkHandle::NetworkHandle(FeedForwardNet net) : net(std::move(net)) {}
+NetworkHandle::NetworkHandle(Network net) : net(std::move(net)) {}
 
 NetworkHandle::NetworkHandle(const NetworkHandle& other) : net(other.Read()) {}
 
@@ -21,12 +21,12 @@ void NetworkHandle::RequireChangeable() const {
   if (readers > 0) throw std::runtime_error("the network is being read on another thread");
 }
 
-const FeedForwardNet& NetworkHandle::Read() const {
+const Network& NetworkHandle::Read() const {
   RequireReadable();
   return net;
 }
 
-FeedForwardNet& NetworkHandle::Change() {
+Network& NetworkHandle::Change() {
   RequireChangeable();
   return net;
 }

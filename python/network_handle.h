@@ -4,7 +4,7 @@
 #include <optional>
 #include <thread>
 
-#include "talvo/feed_forward_net.h"
+#include "talvo/network.h"
 
 namespace talvo::python {
 
@@ -17,23 +17,25 @@ namespace talvo::python {
 //   - training needs the network to itself: it is refused while a thread
 //     reads it, and while it runs only the training thread (its callback)
 //     may read it;
-//   - changing the weights is refused while the network is read or trained;
-//   - its sizes never change, and are there for any thread.
+//   - changing the weights or the scaling is refused while the network is
+//     read or trained;
+//   - its layers never change, and are there for any thread; its scaling
+//     changes as its weights do.
 // A refusal raises RuntimeError. Every field here is read and changed with
 // the GIL held, which is what makes the counts exact.
 class NetworkHandle {
 public:
-  explicit NetworkHandle(FeedForwardNet net);
+  explicit NetworkHandle(Network net);
   NetworkHandle(const NetworkHandle& other);
   NetworkHandle& operator=(const NetworkHandle&) = delete;
 
   // The network for reading with the GIL held, for as long as it is held.
-  const FeedForwardNet& Read() const;
-  // The network for its sizes and weight count alone, which nothing
-  // changes, on any thread.
-  const FeedForwardNet& Sizes() const { return net; }
+  const Network& Read() const;
+  // The network for its layers, widths, activations and weight count
+  // alone, which nothing changes, on any thread.
+  const Network& Sizes() const { return net; }
   // The network for changing with the GIL held.
-  FeedForwardNet& Change();
+  Network& Change();
 
   // The network read with the GIL released, for this object's lifetime.
   class Reading {
@@ -42,7 +44,7 @@ public:
     ~Reading();
     Reading(const Reading&) = delete;
     Reading& operator=(const Reading&) = delete;
-    const FeedForwardNet& net() const { return handle.net; }
+    const Network& net() const { return handle.net; }
 
   private:
     NetworkHandle& handle;
@@ -56,7 +58,7 @@ public:
     ~Training();
     Training(const Training&) = delete;
     Training& operator=(const Training&) = delete;
-    FeedForwardNet& net() const { return handle.net; }
+    Network& net() const { return handle.net; }
 
   private:
     NetworkHandle& handle;
@@ -66,7 +68,7 @@ private:
   void RequireReadable() const;
   void RequireChangeable() const;
 
-  FeedForwardNet net;
+  Network net;
   int readers = 0;
   std::optional<std::thread::id> trainer;
 };

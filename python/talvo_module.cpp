@@ -8,11 +8,12 @@
 namespace {
 
 const char kModuleDoc[] =
-    "Feed-forward networks of logistic neurons: make, evaluate, train, save\n"
-    "and load them, and read and write training data, with NumPy arrays.\n"
+    "Feed-forward networks of any layers and activations: make, evaluate,\n"
+    "train, save and load them, and read and write training data, with NumPy\n"
+    "arrays.\n"
     "\n"
     "    import numpy as np, talvo\n"
-    "    net = talvo.Network(inputs=2, outputs=1, hidden_layers=1, width=3)\n"
+    "    net = talvo.Network(layers=[2, 3, 1])\n"
     "    x = np.array([[0, 0], [0, 1], [1, 0], [1, 1]], dtype=np.float32)\n"
     "    d = np.array([[0], [1], [1], [0]], dtype=np.float32)\n"
     "    result = net.train(x, d, target_error=0.0001)\n"
@@ -21,12 +22,16 @@ const char kModuleDoc[] =
     "This is the talvo C++ library itself, so outputs, trained weights and\n"
     "files are bit for bit those of the talvo program with the same options:\n"
     "a network trained here and one trained by 'talvo train' are the same.\n"
-    "Weights start from the model's fixed generator, so a process makes the\n"
-    "same networks in the same order on every machine.\n"
+    "Every output is a fixed sequence of single-precision operations, the\n"
+    "same bits on every machine and thread count. Networks of layers= draw\n"
+    "their weights from their seed; the four-size form draws from the model's\n"
+    "shared generator, so a process makes the same networks in the same order\n"
+    "on every machine, as 'talvo new' does.\n"
     "\n"
     "Evaluating, training and the files run with the GIL released, so other\n"
     "Python threads run meanwhile, evaluating networks too. Making a network\n"
-    "(Network, load) keeps it, every network drawing from the one generator.";
+    "(Network, load) keeps it, the four-size networks drawing from the one\n"
+    "generator.";
 
 }  // namespace
 
@@ -36,6 +41,7 @@ PYBIND11_MODULE(talvo, module) {
   module.attr("__version__") = TALVO_VERSION;
   python::BindErrors(module);
   pybind11::class_<python::NetworkHandle> network = python::BindNetwork(module);
+  python::BindScaling(module, network);
   python::BindTraining(module, network);
   python::BindFiles(module, network);
 }

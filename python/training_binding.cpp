@@ -16,6 +16,8 @@
 #include "python/bindings.h"
 #include "python/errors.h"
 #include "python/network_handle.h"
+#include "talvo/activation.h"
+#include "talvo/network.h"
 #include "talvo/reachable_outputs.h"
 #include "talvo/training.h"
 #include "talvo/training_options.h"
@@ -51,9 +53,14 @@ const char kTrainClosing[] =
     "nan'), an unknown algorithm or an option out of range, OverflowError for\n"
     "a whole number beyond its option's largest, TypeError for an unknown\n"
     "keyword or a value of the wrong type (the talvo program's messages, the\n"
-    "option named as here). A desired output below 0 or above 1, which the\n"
-    "network's outputs never reach, gets a UserWarning before training naming\n"
-    "the first ('desired[0, 0] is -1, ...').";
+    "option named as here). For a network whose output layer is logistic and\n"
+    "unscaled, a desired output below 0 or above 1, which its outputs never\n"
+    "reach, gets a UserWarning before training naming the first\n"
+    "('desired[0, 0] is -1, ...').\n"
+    "\n"
+    "Desired outputs are in the units evaluate gives outputs in, and so are\n"
+    "the errors: with output scaling, training maps the desired outputs into\n"
+    "the network's own units, as it maps the inputs.";
 
 const char kResultDoc[] =
     "What Network.train did: stop, why it stopped, in the talvo program's words\n"
@@ -112,21 +119,16 @@ private:
   std::chrono::steady_clock::time_point lastSignalCheck = std::chrono::steady_clock::now();
 };
 
-// DataSetOf, refusing a NaN or an infinity as the data files do.
-DataSet FiniteDataSetOf(const FloatArray& inputs, const FloatArray& desired) {
-  DataSet data = DataSetOf(inputs, desired);
-  const auto columns = [](int32_t count) { return static_cast<std::size_t>(count); };
-  RequireFinite(data.inputs.data(), {data.rowCount, columns(data.inputCount)}, 2, "inputs");
-  RequireFinite(data.outputs.data(), {data.rowCount, columns(data.outputCount)}, 2, "desired");
-  return data;
-}
-
-// A UserWarning, before training, of the first desired output the network
-// cannot reach ("desired[0, 0] is -1, outside 0 to 1, ..."); with warnings
-// turned into errors, that error, and no training. Rows that do not fit
-// the network are left to Train to refuse.
-void WarnOfUnreachableOutputs(const FeedForwardNet& net, const DataSet& data) {
-  if (data.inputCount != net.inputCount || data.outputCount != net.outputCount) return;
+// A UserWarning, before training, of the first desired output that a
+// network of unscaled logistic outputs cannot reach ("desired[0, 0] is -1,
+// outside 0 to 1, ..."); with warnings turned into errors, that error, and
+// no training. Other output layers reach other ranges, and output scaling
+// moves them: no warning. Rows that do not fit the network are left to
+// Train to refuse.
+void WarnOfUnreachableOutputs(const Network& net, const DataSet& data) {
+  if (data.inputCount != net.InputCount() || data.outputCount != net.OutputCount()) return;
+  if (net.Layers().back().activation != Activation::kLogistic) return;
+  if (!net.GetScaling().outputScale.empty()) return;
   const std::optional<UnreachableOutput> first = FirstUnreachableOutput(data);
   if (!first) return;
   const std::string text = "desired[" + std::to_string(first->row) + ", " +

@@ -4,6 +4,7 @@ The tests run the built module (on PYTHONPATH) and, to derive what it must
 give, the built talvo program (TALVO_PROGRAM), which is the same C++ library
 behind a command line whose own tests check it against the library.
 """
+import functools
 import os
 import subprocess
 import sys
@@ -32,6 +33,23 @@ def run_python(script, cwd):
                           cwd=cwd, env=dict(os.environ))
     assert done.returncode == 0, done.stderr
     return done.stdout
+
+
+@functools.cache
+def program_on_layered_networks():
+    """Whether the talvo program works on the module's networks: it makes them
+    (talvo new --layers), and so reads and writes the same files and evaluates
+    and trains with the same arithmetic. A program that does not cannot be
+    held to the module's bits."""
+    done = subprocess.run([talvo_program(), "new", "--layers", "1,1", "-o", "-"],
+                          capture_output=True)
+    return done.returncode == 0
+
+
+# For the tests that hold the module to the program's bits and files.
+needs_layered_program = pytest.mark.skipif(
+    not program_on_layered_networks(),
+    reason="this talvo program does not yet work on the module's layered networks")
 
 
 def new_network(path, inputs, outputs, hidden_layers, width):

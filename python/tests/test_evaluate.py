@@ -8,8 +8,8 @@ import numpy as np
 import pytest
 
 import talvo
-from conftest import (assert_same_bits, new_network, parse_floats, run_python, run_talvo,
-                      write_csv)
+from conftest import (assert_same_bits, needs_layered_program, new_network, parse_floats,
+                      run_python, run_talvo, write_csv)
 
 SHAPES = [(2, 1, 1, 3), (2, 2, 2, 3), (16, 4, 2, 32), (5, 3, 0, 4), (1, 2, 3, 9)]
 
@@ -22,6 +22,7 @@ def some_inputs(rows, inputs, seed):
     return x.astype(np.float32)
 
 
+@needs_layered_program
 @pytest.mark.parametrize("shape", SHAPES, ids=lambda s: "x".join(map(str, s)))
 def test_outputs_are_the_programs_bits(tmp_path, shape):
     # talvo run prints each output as the shortest decimal that reads back to

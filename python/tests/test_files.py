@@ -14,7 +14,9 @@ import numpy as np
 import pytest
 
 import talvo
-from conftest import assert_same_bits, new_network, random_rows, run_talvo, write_csv, write_fann
+from conftest import (assert_same_bits, needs_layered_program, new_network, random_rows, run_talvo,
+                      write_csv, write_fann)
+from reference import forward
 
 
 class PathLike:
@@ -30,12 +32,17 @@ class PathLike:
 PATH_KINDS = {"str": str, "pathlib": pathlib.Path, "bytes": os.fsencode, "PathLike": PathLike}
 
 
+@needs_layered_program
 @pytest.mark.parametrize("kind", PATH_KINDS)
 def test_a_saved_network_is_the_programs_file_byte_for_byte(tmp_path, kind):
+    # The program saves what it loaded, untrained, with talvo train --epochs 0.
     as_path = PATH_KINDS[kind]
     new_network(tmp_path / "a.net", 3, 2, 2, 4)
+    write_fann(tmp_path / "rows.data", *random_rows(1, 3, 3, 2))
+    run_talvo("train", tmp_path / "a.net", tmp_path / "rows.data", "--epochs", 0, "-o",
+              tmp_path / "program.net", "--quiet")
     talvo.load(as_path(tmp_path / "a.net")).save(as_path(tmp_path / "b.net"))
-    assert (tmp_path / "b.net").read_bytes() == (tmp_path / "a.net").read_bytes()
+    assert (tmp_path / "b.net").read_bytes() == (tmp_path / "program.net").read_bytes()
 
 
 def test_saving_replaces_a_file_and_leaves_nothing_else(tmp_path):
@@ -97,6 +104,7 @@ def test_written_data_reads_back_bit_for_bit(tmp_path, name, first_line):
         assert [len(line.split(",")) for line in lines] == [5] * 4
 
 
+@needs_layered_program
 def test_the_program_trains_on_written_data(tmp_path):
     inputs, desired = random_rows(2, 20, 2, 1)
     new_network(tmp_path / "net", 2, 1, 1, 3)
@@ -142,6 +150,7 @@ BAD_NETWORKS = {
 }
 
 
+@needs_layered_program
 @pytest.mark.parametrize("case", BAD_NETWORKS)
 def test_a_malformed_network_is_a_value_error_naming_file_and_line(tmp_path, case):
     path = tmp_path / "bad.net"
@@ -330,3 +339,143 @@ def test_a_file_the_user_may_not_write_is_a_permission_error(shared_dir, reachab
     assert (shared_dir / "a.net").read_text() == "an old file\n"
     assert os.stat(shared_dir / "a.net").st_uid == 0
     assert os.listdir(shared_dir) == ["a.net"]
+
+
+# Networks of the layer form, saved and loaded again.
+LAYERED = {
+    "tanh, linear": dict(layers=[2, 5, 3, 1], hidden_activation="tanh", output_activation="linear",
+                         seed=1),
+    "relu, softmax": dict(layers=[4, 6, 3], hidden_activation="relu", output_activation="softmax",
+                          seed=2),
+    "no hidden layer": dict(layers=[1, 2], seed=3),
+}
+
+
+def layered(name, scaled):
+    """The network LAYERED names, scaled to random rows when `scaled`."""
+    net = talvo.Network(**LAYERED[name])
+    if scaled:
+        x, d = random_rows(4, 10, net.layers[0], net.layers[-1])
+        net.scale_to(x * 30, d * 5 + 2)
+    return net
+
+
+@pytest.mark.parametrize("name", LAYERED)
+@pytest.mark.parametrize("scaled", [False, True], ids=["unscaled", "scaled"])
+def test_a_saved_network_loads_as_it_was(tmp_path, name, scaled):
+    net = layered(name, scaled)
+    net.save(tmp_path / "a.net")
+    assert (tmp_path / "a.net").read_text().startswith("talvo-network 2\n")
+    same = talvo.load(tmp_path / "a.net")
+    assert (same.layers, same.activations, same.steepness) == (
+        net.layers, net.activations, net.steepness)
+    assert same.scaling == net.scaling
+    assert_same_bits(same.weights, net.weights)
+    x = np.random.default_rng(5).uniform(-40, 40, (30, net.layers[0]))
+    assert_same_bits(same.evaluate(x), net.evaluate(x))
+
+
+def test_a_fann_file_loads_as_the_same_function(tmp_path):
+    net = layered("tanh, linear", scaled=True)
+    net.save(tmp_path / "a.fann", format="fann")
+    assert (tmp_path / "a.fann").read_text().startswith("FANN_FLO_2.1\n")
+    same = talvo.load(tmp_path / "a.fann")
+    assert (same.layers, same.activations, same.steepness) == (
+        net.layers, net.activations, net.steepness)
+    # FANN's file gives every weight in full; its scaling is another affine
+    # form of ours, converted back within a few roundings.
+    assert_same_bits(same.weights, net.weights)
+    x = np.random.default_rng(6).uniform(-40, 40, (30, 2))
+    np.testing.assert_allclose(same.evaluate(x), net.evaluate(x), rtol=1e-5)
+
+
+def test_a_network_fann_cannot_hold_is_refused_writing_nothing(tmp_path):
+    with pytest.raises(ValueError) as error:
+        layered("relu, softmax", scaled=False).save(tmp_path / "a.fann", format="fann")
+    assert str(error.value).startswith(f"{tmp_path / 'a.fann'}: cannot save the network: ")
+    assert os.listdir(tmp_path) == []
+
+
+def test_an_unknown_format_is_refused_writing_nothing(tmp_path):
+    with pytest.raises(ValueError) as error:
+        talvo.Network(2, 1, 1, 3).save(tmp_path / "a.onnx", format="onnx")
+    assert str(error.value) == "format must be 'talvo' or 'fann', not 'onnx'"
+    assert os.listdir(tmp_path) == []
+
+
+def fnv1a64(data):
+    """FNV-1a of 64 bits, the checksum of talvo's network files."""
+    h = 0xcbf29ce484222325
+    for byte in data:
+        h = ((h ^ byte) * 0x100000001b3) % 2**64
+    return h
+
+
+def rewritten(path, old, new):
+    """Replaces `old` by `new` in a network file and gives it the checksum of
+    its new text: the hex of FNV-1a of everything before the checksum line
+    (model/files/README.md)."""
+    text = path.read_text().replace(old, new)
+    body = text[:text.index("checksum ")]
+    path.write_text(body + f"checksum {fnv1a64(body.encode()):016x}\n")
+
+
+def test_a_file_gives_each_layer_its_activation_and_steepness(tmp_path):
+    talvo.Network(layers=[2, 3, 1], hidden_activation="tanh", seed=1).save(tmp_path / "a.net")
+    rewritten(tmp_path / "a.net", "activation tanh steepness 1\nlayer 1 width 1 activation logistic "
+              "steepness 1", "activation tanh steepness 0.5\nlayer 1 width 1 activation "
+              "linear-piece-symmetric steepness 2")
+    net = talvo.load(tmp_path / "a.net")
+    assert net.activations == ("tanh", "linear-piece-symmetric")
+    assert net.steepness == (0.5, 2.0)
+    assert net.shape is None
+    assert repr(net) == ("<talvo.Network layers=[2, 3, 1] activations=['tanh', "
+                         "'linear-piece-symmetric'] steepness=[0.5, 2.0]>")
+    net.weights = net.weights * 3
+    x = np.random.default_rng(9).uniform(-3, 3, (200, 2))
+    y = net.evaluate(x)
+    np.testing.assert_allclose(y, forward(net, x), rtol=1e-5, atol=1e-6)
+    # The output is clipped at both ends and between them too.
+    assert (y == -1).any() and (y == 1).any() and (np.abs(y) < 1).any()
+
+
+# A version 1 file, as talvo's four-size networks were written: its header,
+# then each layer's weights, a neuron to a line, bias last (checksummed by
+# the caller).
+VERSION_1 = """talvo-network 1
+inputs 2
+outputs 1
+hidden-layers 1
+hidden-width 2
+layer 0
+0.5 -0.25 0.75
+1.5 2 -1
+layer 1
+-3 0.125 0.0625
+"""
+
+
+def test_a_version_1_file_loads_as_the_same_function_with_its_weights(tmp_path):
+    path = tmp_path / "v1.net"
+    path.write_text(VERSION_1 + f"checksum {fnv1a64(VERSION_1.encode()):016x}\n")
+    net = talvo.load(path)
+    assert (net.layers, net.activations, net.steepness) == ((2, 2, 1), ("logistic",) * 2,
+                                                           (1.0, 1.0))
+    assert net.shape == (2, 1, 1, 2) and net.scaling is None
+    assert net.weights.tolist() == [0.5, -0.25, 0.75, 1.5, 2, -1, -3, 0.125, 0.0625]
+    x = np.random.default_rng(10).uniform(-4, 4, (50, 2))
+    np.testing.assert_allclose(net.evaluate(x), forward(net, x), rtol=1e-5)
+    net.save(tmp_path / "v2.net")
+    assert (tmp_path / "v2.net").read_text().startswith("talvo-network 2\n")
+    assert_same_bits(talvo.load(tmp_path / "v2.net").evaluate(x), net.evaluate(x))
+
+
+def test_a_version_1_file_with_a_wrong_checksum_is_refused(tmp_path):
+    path = tmp_path / "v1.net"
+    good = fnv1a64(VERSION_1.encode())
+    path.write_text(VERSION_1 + f"checksum {good ^ 1:016x}\n")
+    with pytest.raises(ValueError) as error:
+        talvo.load(path)
+    # The checksum line is the file's eleventh.
+    assert str(error.value) == (f"{path}:11: checksum mismatch: the file says {good ^ 1:016x}, "
+                                f"its contents give {good:016x}")

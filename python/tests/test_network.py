@@ -11,29 +11,32 @@ from conftest import assert_same_bits, new_network, run_python
 
 def weights_in_file(path):
     """The weights of a network file in file order, read from its text by the
-    format's rules (model/files/README.md): the lines between 'layer' lines
-    and the checksum."""
+    format's rules (model/files/README.md), in either version: the lines after
+    the first bare 'layer N' line, but for those lines and the checksum."""
+    lines = path.read_text().splitlines()
+    bare_layer = re.compile(r"layer \d+$")
+    first = next(i for i, line in enumerate(lines) if bare_layer.match(line))
     values = []
-    for line in path.read_text().splitlines()[6:]:
-        if not re.match(r"layer |checksum ", line):
+    for line in lines[first:]:
+        if not (bare_layer.match(line) or line.startswith("checksum ")):
             values.extend(np.float32(v) for v in line.split())
     return np.array(values, dtype=np.float32)
 
 
 # Shapes and their weight counts by hand: each neuron has a weight for each
-# of its inputs and a bias weight.
+# of its inputs and a bias weight. With no hidden layers the width is no
+# part of the network, and the shape gives it as 0.
 SHAPES = [
-    ((2, 1, 1, 3), 3 * 3 + 1 * 4),
-    ((2, 2, 2, 3), 3 * 3 + 3 * 4 + 2 * 4),
-    ((5, 3, 0, 4), 3 * 6),
-    ((0, 1, 0, 0), 1),
-    ((3, 0, 1, 2), 2 * 4),
+    ((2, 1, 1, 3), 3 * 3 + 1 * 4, (2, 1, 1, 3)),
+    ((2, 2, 2, 3), 3 * 3 + 3 * 4 + 2 * 4, (2, 2, 2, 3)),
+    ((5, 3, 0, 4), 3 * 6, (5, 3, 0, 0)),
+    ((0, 1, 0, 0), 1, (0, 1, 0, 0)),
 ]
 
 
-@pytest.mark.parametrize("shape,count", SHAPES)
-def test_shape_and_weight_count(shape, count):
-    net = talvo.Network(*shape)
+@pytest.mark.parametrize("sizes,count,shape", SHAPES)
+def test_shape_and_weight_count(sizes, count, shape):
+    net = talvo.Network(*sizes)
     assert net.shape == shape
     assert net.weight_count == count
     assert net.weights.shape == (count,)
@@ -54,7 +57,10 @@ def test_keywords_and_repr():
     ((1, 1, 1, -2**40), "the number of neurons in a hidden layer must not be negative"),
     # 65536 * 65537 weights in layer 0 alone: past 2^31 - 1.
     ((65536, 1, 1, 65536),
-     "a network of these sizes has more than 2147483647 weights, the most it may have"),
+     "a network of these layers has more than 2147483647 weights, the most it may have"),
+    # Every layer has a neuron: no outputs, or hidden layers of none, make none.
+    ((3, 0, 1, 2), "layer 2 of 2 has 0 neurons; every layer needs at least 1"),
+    ((3, 1, 2, 0), "layer 1 of 3 has 0 neurons; every layer needs at least 1"),
     ((2**31, 1, 0, 0), "inputs must be at most 2147483647"),
     ((1, 1, 1, 2**40), "width must be at most 2147483647"),
     ((2**70, 1, 1, 1), "inputs must be at most 2147483647"),

@@ -1,7 +1,9 @@
-"""The README's Python example, run as written in a fresh process and a
-scratch directory, prints what the README shows after it."""
+"""The README's Python examples, each run as written in a fresh process and a
+scratch directory, print what the README shows after them."""
 import os
 import pathlib
+
+import pytest
 
 from conftest import run_python
 
@@ -16,8 +18,9 @@ def block(readme, marker):
     return "".join(line + "\n" for line in lines[opening + 1:closing])
 
 
-def test_the_readme_example_prints_what_the_readme_shows(tmp_path):
+@pytest.mark.parametrize("name", ["Python", "Python layers"])
+def test_a_readme_example_prints_what_the_readme_shows(tmp_path, name):
     readme = pathlib.Path(os.environ["TALVO_README"]).read_text()
-    script = block(readme, "Python script")
+    script = block(readme, name + " script")
     assert "import talvo" in script
-    assert run_python(script, tmp_path) == block(readme, "Python output")
+    assert run_python(script, tmp_path) == block(readme, name + " output")

@@ -58,7 +58,7 @@ def probe_while_calling(call, probe, attempts=50):
 
 
 def big_batch(net, rows=200_000):
-    return np.random.default_rng(0).standard_normal((rows, net.shape[0])).astype(np.float32)
+    return np.random.default_rng(0).standard_normal((rows, net.layers[0])).astype(np.float32)
 
 
 def test_the_gil_is_released_while_evaluating():
@@ -93,6 +93,26 @@ def test_weights_cannot_change_while_another_thread_evaluates():
     assert probe_while_calling(lambda: net.evaluate(x), change) == (
         "the network is being read on another thread")
     assert_same_bits(net.weights, before)
+
+
+@pytest.mark.parametrize("change", [
+    lambda net, x: setattr(net, "scaling", talvo.Scaling(input_scale=np.ones(16),
+                                                         input_offset=np.zeros(16))),
+    lambda net, x: net.scale_to(x[:10], np.zeros((10, 4))),
+], ids=["assigned", "scale_to"])
+def test_scaling_cannot_change_while_another_thread_evaluates(change):
+    net = talvo.Network(layers=[16, 32, 4], hidden_activation="tanh")
+    x = big_batch(net)
+
+    def attempt():
+        try:
+            change(net, x)
+        except RuntimeError as error:
+            return str(error)
+
+    assert probe_while_calling(lambda: net.evaluate(x), attempt) == (
+        "the network is being read on another thread")
+    assert net.scaling is None
 
 
 def test_several_threads_evaluate_at_once():

@@ -405,6 +405,11 @@ UNREACHABLE_TAIL = (", outside 0 to 1, where the network's outputs lie: training
                     "the error to 0")
 
 
+# FANN's own symmetric XOR, -1 and 1.
+SYMMETRIC_XOR = (np.array([[-1, -1], [-1, 1], [1, -1], [1, 1]], np.float32),
+                 np.array([[-1], [1], [1], [-1]], np.float32))
+
+
 # Desired outputs no logistic reaches, and the first as the warning names it.
 @pytest.mark.parametrize("desired,first", [
     ([[-1], [1], [1], [-1]], "desired[0, 0] is -1"),
@@ -438,10 +443,27 @@ def test_reachable_desired_outputs_train_without_a_warning():
         talvo.Network(2, 1, 1, 3).train(inputs, [[0], [-0.0], [1], [0.5]], epochs=1)
 
 
+# Only unscaled logistic outputs lie in 0 to 1: a layered network of them
+# warns as the four-size one does, other outputs and scaled ones train on
+# such data without a word.
+@pytest.mark.parametrize("make,warns", [
+    (lambda: talvo.Network(layers=[2, 5, 4, 1], hidden_activation="tanh"), True),
+    (lambda: talvo.Network(layers=[2, 3, 1], output_activation="tanh"), False),
+    (lambda: talvo.Network(layers=[2, 3, 1], output_activation="linear"), False),
+    (lambda: talvo.Network(layers=[2, 3, 1]).scale_to(*SYMMETRIC_XOR), False),
+])
+def test_the_warning_follows_the_output_layer(make, warns):
+    net = make()
+    with warnings.catch_warnings(record=True) as record:
+        warnings.simplefilter("always")
+        net.train(*SYMMETRIC_XOR, epochs=1)
+    assert [str(w.message) for w in record] == (
+        ["desired[0, 0] is -1" + UNREACHABLE_TAIL] if warns else [])
+
+
 def test_the_warning_changes_nothing_the_training_does(tmp_path):
     # FANN's own symmetric XOR, -1 and 1, trained by talvo train and here.
-    inputs = np.array([[-1, -1], [-1, 1], [1, -1], [1, 1]], np.float32)
-    desired = np.array([[-1], [1], [1], [-1]], np.float32)
+    inputs, desired = SYMMETRIC_XOR
     with pytest.warns(UserWarning):
         program, summary, net, result = train_both(tmp_path, ["--epochs", "30"], dict(epochs=30),
                                                    inputs, desired)
