@@ -128,7 +128,7 @@ std::vector<int32_t> LayerWidths(const std::string& text) {
     widths.push_back(static_cast<int32_t>(
         WholeNumber("--layers", item, std::numeric_limits<int32_t>::max())));
     if (widths.size() > 1 && widths.back() == 0) {
-      throw CLI::ValidationError("--layers", "layer " + std::to_string(widths.size() - 1) +
+      throw CLI::ValidationError("--layers", "layer " + std::to_string(widths.size() - 2) +
                                                  " has no neurons: every width after the "
                                                  "inputs must be at least 1");
     }

@@ -26,23 +26,25 @@ std::optional<int32_t> CommonHiddenWidth(const Network& net) {
   return width;
 }
 
-// "layer 1 (hidden): 16 neurons, tanh, steepness 1".
+// "layer 0 (hidden): 16 neurons, tanh, steepness 1", layers counted from 0
+// as in the network file.
 std::string LayerLine(const Network& net, std::size_t index) {
   const Layer& layer = net.Layers()[index];
   const bool output = index + 1 == net.Layers().size();
-  return "layer " + std::to_string(index + 1) + (output ? " (output): " : " (hidden): ") +
+  return "layer " + std::to_string(index) + (output ? " (output): " : " (hidden): ") +
          std::to_string(layer.width) + (layer.width == 1 ? " neuron, " : " neurons, ") +
          ActivationName(layer.activation) + ", steepness " + ShortestText(layer.steepness) + "\n";
 }
 
-// "input 2 scaling: scale 0.5, offset -1" for each value on one side, or
+// "input 1 scaling: scale 0.5, offset -1" for each value on one side
+// (counted from 0), or
 // "input scaling: none".
 std::string ScalingLines(const char* side, const std::vector<float>& scale,
                          const std::vector<float>& offset) {
   if (scale.empty()) return std::string(side) + " scaling: none\n";
   std::string text;
   for (std::size_t i = 0; i < scale.size(); ++i) {
-    text += std::string(side) + " " + std::to_string(i + 1) + " scaling: scale " +
+    text += std::string(side) + " " + std::to_string(i) + " scaling: scale " +
             ShortestText(scale[i]) + ", offset " + ShortestText(offset[i]) + "\n";
   }
   return text;

@@ -17,8 +17,9 @@ namespace {
 
 constexpr int64_t kMaxWeights = std::numeric_limits<int32_t>::max();
 
+// Layers are counted from 0, as in network files and talvo info.
 std::string LayerName(std::size_t index, std::size_t count) {
-  return "layer " + std::to_string(index + 1) + " of " + std::to_string(count);
+  return "layer " + std::to_string(index) + (index + 1 == count ? " (the output layer)" : "");
 }
 
 bool KnownActivation(Activation activation) {

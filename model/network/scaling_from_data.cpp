@@ -74,7 +74,7 @@ void AppendMap(const std::vector<double>& column, const SideRule& rule, std::vec
     for (double v : column) squares += (v - mean) * (v - mean);
     const double deviation = std::sqrt(squares / static_cast<double>(column.size()));
     if (deviation > 0.0) s = 1.0 / deviation;
-    o = -mean * s;
+    o = 0.0 - mean * s;  // a mean of 0 gives offset 0, not -0
   }
   scale.push_back(static_cast<float>(s));
   offset.push_back(static_cast<float>(o));

@@ -101,8 +101,8 @@ def test_draws_fill_their_layers_bound(hidden):
 REFUSED = [
     ([], "a network needs its number of inputs and the width of at least one layer"),
     ([3], "a network needs its number of inputs and the width of at least one layer"),
-    ([2, 0, 1], "layer 1 of 2 has 0 neurons; every layer needs at least 1"),
-    ([2, 4, -3], "layer 2 of 2 has -3 neurons; every layer needs at least 1"),
+    ([2, 0, 1], "layer 0 has 0 neurons; every layer needs at least 1"),
+    ([2, 4, -3], "layer 1 (the output layer) has -3 neurons; every layer needs at least 1"),
     ([-1, 2], "a network's number of inputs must not be negative"),
     ([2, 2**31], "layers[1] must be at most 2147483647"),
     ([2, -2**40], "layers[1] must be at least -2147483648"),

@@ -59,8 +59,8 @@ def test_keywords_and_repr():
     ((65536, 1, 1, 65536),
      "a network of these layers has more than 2147483647 weights, the most it may have"),
     # Every layer has a neuron: no outputs, or hidden layers of none, make none.
-    ((3, 0, 1, 2), "layer 2 of 2 has 0 neurons; every layer needs at least 1"),
-    ((3, 1, 2, 0), "layer 1 of 3 has 0 neurons; every layer needs at least 1"),
+    ((3, 0, 1, 2), "layer 1 (the output layer) has 0 neurons; every layer needs at least 1"),
+    ((3, 1, 2, 0), "layer 0 has 0 neurons; every layer needs at least 1"),
     ((2**31, 1, 0, 0), "inputs must be at most 2147483647"),
     ((1, 1, 1, 2**40), "width must be at most 2147483647"),
     ((2**70, 1, 1, 1), "inputs must be at most 2147483647"),

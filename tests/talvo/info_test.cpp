@@ -48,8 +48,8 @@ TEST_P(InfoShapes, PrintsTheSizesAndTheWeightCount) {
   // logistic at steepness 1, and nothing is scaled. A network of no hidden
   // layer has no hidden width to keep, and says 0.
   std::string layers;
-  for (int64_t i = 1; i <= s.hiddenLayers + 1; ++i) {
-    const bool output = i == s.hiddenLayers + 1;
+  for (int64_t i = 0; i <= s.hiddenLayers; ++i) {
+    const bool output = i == s.hiddenLayers;
     const int64_t width = output ? s.outputs : s.width;
     layers += "layer " + std::to_string(i) + (output ? " (output): " : " (hidden): ") +
               std::to_string(width) + (width == 1 ? " neuron" : " neurons") +
@@ -83,21 +83,21 @@ const LayerCase kLayerCases[] = {
     {"WidthsDiffer",
      {"--layers", "3,5,2,4", "--hidden-activation", "relu", "--output-activation", "softmax"},
      "inputs: 3\noutputs: 4\nhidden layers: 2\nweights: 44\n"
-     "layer 1 (hidden): 5 neurons, relu, steepness 1\n"
-     "layer 2 (hidden): 2 neurons, relu, steepness 1\n"
-     "layer 3 (output): 4 neurons, softmax, steepness 1\n"
+     "layer 0 (hidden): 5 neurons, relu, steepness 1\n"
+     "layer 1 (hidden): 2 neurons, relu, steepness 1\n"
+     "layer 2 (output): 4 neurons, softmax, steepness 1\n"
      "input scaling: none\noutput scaling: none\n"},
     // 16 x 2 + 1 x 17 = 49; of one hidden width, so the width is printed.
     {"OneHiddenWidth",
      {"--layers", "1,16,1", "--hidden-activation", "tanh", "--output-activation", "linear"},
      "inputs: 1\noutputs: 1\nhidden layers: 1\nhidden layer width: 16\nweights: 49\n"
-     "layer 1 (hidden): 16 neurons, tanh, steepness 1\n"
-     "layer 2 (output): 1 neuron, linear, steepness 1\n"
+     "layer 0 (hidden): 16 neurons, tanh, steepness 1\n"
+     "layer 1 (output): 1 neuron, linear, steepness 1\n"
      "input scaling: none\noutput scaling: none\n"},
     // 2 x 3 = 6.
     {"NoHiddenLayer", {"--layers", "2,2", "--output-activation", "tanh"},
      "inputs: 2\noutputs: 2\nhidden layers: 0\nhidden layer width: 0\nweights: 6\n"
-     "layer 1 (output): 2 neurons, tanh, steepness 1\n"
+     "layer 0 (output): 2 neurons, tanh, steepness 1\n"
      "input scaling: none\noutput scaling: none\n"},
 };
 
@@ -135,11 +135,11 @@ TEST(Info, PrintsTheSteepnessAndTheScaling) {
   talvo::SaveNetworkFile(net, dir / "fann.net", talvo::NetworkFormat::kFann);
   const std::string expected =
       "inputs: 2\noutputs: 1\nhidden layers: 1\nhidden layer width: 3\nweights: 13\n"
-      "layer 1 (hidden): 3 neurons, tanh, steepness 0.25\n"
-      "layer 2 (output): 1 neuron, linear, steepness 1\n"
-      "input 1 scaling: scale 0.5, offset -1\n"
-      "input 2 scaling: scale 2, offset 0.125\n"
-      "output 1 scaling: scale 4, offset 0.5\n";
+      "layer 0 (hidden): 3 neurons, tanh, steepness 0.25\n"
+      "layer 1 (output): 1 neuron, linear, steepness 1\n"
+      "input 0 scaling: scale 0.5, offset -1\n"
+      "input 1 scaling: scale 2, offset 0.125\n"
+      "output 0 scaling: scale 4, offset 0.5\n";
   for (const char* file : {"ours.net", "fann.net"}) {
     const TalvoOutcome info = RunTalvo({"info", dir / file});
     ASSERT_EQ(info.status, 0) << file << ": " << info.err;

@@ -176,7 +176,7 @@ TEST(New, RefusesAHiddenLayerOfNoNeurons) {
       RunTalvo({"new", "--inputs", "3", "--outputs", "1", "--hidden-layers", "1", "--width", "0",
                 "-o", dir / "net"});
   EXPECT_EQ(outcome.status, 2);
-  EXPECT_EQ(outcome.err, "talvo: layer 1 of 2 has 0 neurons; every layer needs at least 1\n");
+  EXPECT_EQ(outcome.err, "talvo: layer 0 has 0 neurons; every layer needs at least 1\n");
   EXPECT_EQ(outcome.out, "");
   EXPECT_TRUE(dir.Names().empty());
 }

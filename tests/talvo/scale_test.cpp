@@ -29,8 +29,8 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"Logistic", "logistic", "output 1 scaling: scale 0.25, offset -0.5\n"},
-    {"Tanh", "tanh", "output 1 scaling: scale 0.5, offset -2\n"},
+    {"Logistic", "logistic", "output 0 scaling: scale 0.25, offset -0.5\n"},
+    {"Tanh", "tanh", "output 0 scaling: scale 0.5, offset -2\n"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -55,8 +55,8 @@ TEST_P(Scale, SetsTheScalingOfTheDataKeepingTheWeights) {
 
   const TalvoOutcome info = RunTalvo({"info", dir / "out"});
   ASSERT_EQ(info.status, 0) << info.err;
-  const std::string scaling = "input 1 scaling: scale 0.5, offset -1\n"
-                              "input 2 scaling: scale 0.5, offset 0.5\n" +
+  const std::string scaling = "input 0 scaling: scale 0.5, offset -1\n"
+                              "input 1 scaling: scale 0.5, offset 0.5\n" +
                               std::string(c.outputLine);
   ASSERT_GE(info.out.size(), scaling.size());
   EXPECT_EQ(info.out.substr(info.out.size() - scaling.size()), scaling) << info.out;

@@ -86,7 +86,7 @@ const Case kCases[] = {
     {"ActivationInOtherCase", {"new", "--layers", "2,3,1", "--hidden-activation", "Tanh"},
      "'Tanh' is not an activation"},
     {"LayersAlone", {"new", "--layers", "2"}, "--layers: '2' has no layer"},
-    {"LayersZeroWidth", {"new", "--layers", "2,3,0,1"}, "--layers: layer 2 has no neurons"},
+    {"LayersZeroWidth", {"new", "--layers", "2,3,0,1"}, "--layers: layer 1 has no neurons"},
     {"LayersNotWhole", {"new", "--layers", "2,x,1"}, "--layers: 'x' is not a whole number"},
     {"LayersEmptyItem", {"new", "--layers", "2,,1"}, "--layers: '' is not a whole number"},
     {"LayersTrailingComma", {"new", "--layers", "2,3,"}, "--layers: '' is not a whole number"},

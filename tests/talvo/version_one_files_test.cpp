@@ -74,9 +74,9 @@ TEST_F(VersionOne, InfoPrintsTheSizesAndTheLayers) {
   ASSERT_EQ(info.status, 0) << info.err;
   EXPECT_EQ(info.out,
             "inputs: 3\noutputs: 2\nhidden layers: 2\nhidden layer width: 4\nweights: 46\n"
+            "layer 0 (hidden): 4 neurons, logistic, steepness 1\n"
             "layer 1 (hidden): 4 neurons, logistic, steepness 1\n"
-            "layer 2 (hidden): 4 neurons, logistic, steepness 1\n"
-            "layer 3 (output): 2 neurons, logistic, steepness 1\n"
+            "layer 2 (output): 2 neurons, logistic, steepness 1\n"
             "input scaling: none\noutput scaling: none\n");
 }
 

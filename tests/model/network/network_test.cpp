@@ -38,12 +38,12 @@ const float kInf = std::numeric_limits<float>::infinity();
 const BadLayers kBadLayers[] = {
     {-1, {Layer{2}}, "number of inputs must not be negative"},
     {2, {}, "needs at least one layer"},
-    {2, {Layer{3}, Layer{0}}, "layer 2 of 2 has 0 neurons; every layer needs at least 1"},
-    {2, {Layer{-4}, Layer{1}}, "layer 1 of 2 has -4 neurons"},
+    {2, {Layer{3}, Layer{0}}, "layer 1 (the output layer) has 0 neurons; every layer needs at least 1"},
+    {2, {Layer{-4}, Layer{1}}, "layer 0 has -4 neurons"},
     {2,
      {Layer{3, Activation::kSoftmax}, Layer{1}},
-     "layer 1 of 2 is softmax, which only the output"},
-    {2, {Layer{3, Activation::kTanh, kInf}}, "layer 1 of 1 has a steepness that is not finite"},
+     "layer 0 is softmax, which only the output"},
+    {2, {Layer{3, Activation::kTanh, kInf}}, "layer 0 (the output layer) has a steepness that is not finite"},
     {2, {Layer{3, Activation::kTanh, std::nanf("")}}, "steepness that is not finite"},
     {2, {Layer{3, static_cast<Activation>(99)}}, "activation this version does not know"},
     // 65536 * 32769 + 32768 * 65537 > 2^31 - 1.
