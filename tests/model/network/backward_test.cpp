@@ -1,0 +1,164 @@
+// Backward against finite differences of double implementations of each
+// activation, and the derivatives at the pieces' ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "model/network/layer_kernel.h"
+
+namespace talvo::network {
+namespace {
+
+// The smooth function each activation's derivative is taken from, in double.
+double Smooth(Activation a, double t) {
+  switch (a) {
+    case Activation::kLogistic:
+    case Activation::kStepwise:
+      return 1.0 / (1.0 + std::exp(-t));
+    case Activation::kTanh:
+    case Activation::kStepwiseSymmetric:
+      return std::tanh(t);
+    case Activation::kLinear: return t;
+    case Activation::kLinearPiece: return std::min(1.0, std::max(0.0, t));
+    case Activation::kLinearPieceSymmetric: return std::min(1.0, std::max(-1.0, t));
+    case Activation::kRelu: return std::max(0.0, t);
+    case Activation::kLeakyRelu: return t > 0.0 ? t : 0.01 * t;
+    case Activation::kSoftmax: break;
+  }
+  return 0.0;
+}
+
+struct Pass {
+  float y;
+  float delta;
+};
+
+// One neuron's output and the delta Backward gives for signal g at sum s
+// (t = steepness * s).
+Pass PassAt(Activation a, float steepness, float s, float g) {
+  const float weights[2] = {s, 0.0f};  // one input of 1: the sum is s
+  const LayerView layer{1, 1, a, steepness, weights};
+  const float x = 1.0f;
+  float t;
+  LayerSums(layer, &x, 1, 1, &t, 1);
+  float y;
+  Activate(layer, &t, 1, 1, &y, 1);
+  float delta;
+  Backward(layer, &t, &y, &g, &delta);
+  return {y, delta};
+}
+
+float DeltaAt(Activation a, float steepness, float s, float g) {
+  return PassAt(a, steepness, s, g).delta;
+}
+
+// d/ds of g * f(steepness * s), central differences with step 1e-6: the
+// error is about the third derivative times 1e-12, far below the tolerance.
+// The stepwise pieces take the smooth function's slope where it has their
+// output y: at t' = ln(y / (1 - y)) for the logistic, atanh(y) for tanh.
+double FiniteDifference(Activation a, double steepness, double s, double g, double y) {
+  const double h = 1e-6;
+  if (a == Activation::kStepwise || a == Activation::kStepwiseSymmetric) {
+    if (std::fabs(y) == 1.0 || y == 0.0) return 0.0;
+    const double t = a == Activation::kStepwise ? std::log(y / (1 - y)) : std::atanh(y);
+    return g * steepness * (Smooth(a, t + h) - Smooth(a, t - h)) / (2 * h);
+  }
+  return g * (Smooth(a, steepness * (s + h)) - Smooth(a, steepness * (s - h))) / (2 * h);
+}
+
+TEST(Backward, MatchesFiniteDifferencesAwayFromKinks) {
+  const Activation all[] = {Activation::kLogistic, Activation::kTanh, Activation::kLinear,
+                            Activation::kLinearPiece, Activation::kLinearPieceSymmetric,
+                            Activation::kRelu, Activation::kLeakyRelu, Activation::kStepwise,
+                            Activation::kStepwiseSymmetric};
+  // Sums away from 0 and +-1, where the pieces bend.
+  const float sums[] = {-6.3f, -2.2f, -0.61f, -0.13f, 0.27f, 0.55f, 1.9f, 4.4f};
+  for (Activation a : all) {
+    for (float steepness : {1.0f, 0.5f, 2.5f}) {
+      for (float s : sums) {
+        const float g = -0.7f;
+        const Pass pass = PassAt(a, steepness, s, g);
+        const double want = FiniteDifference(a, steepness, s, g, pass.y);
+        // f' from the float output y carries a few ulps of y; 1e-6
+        // relative and absolute covers them.
+        EXPECT_NEAR(pass.delta, want, 1e-6 + 1e-6 * std::fabs(want))
+            << ActivationName(a) << " steepness " << steepness << " sum " << s;
+      }
+    }
+  }
+}
+
+TEST(Backward, PiecesAtTheirEnds) {
+  struct End {
+    Activation a;
+    float t;
+    float slope;
+  };
+  // 0 at and beyond a piece's ends, as relu's derivative is 0 at 0;
+  // leaky relu keeps its slope 0.01 at 0.
+  const End ends[] = {{Activation::kRelu, 0.0f, 0.0f},       {Activation::kRelu, 1e-30f, 1.0f},
+                      {Activation::kLeakyRelu, 0.0f, 0.01f}, {Activation::kLinearPiece, 0.0f, 0.0f},
+                      {Activation::kLinearPiece, 1.0f, 0.0f}, {Activation::kLinearPiece, 0.5f, 1.0f},
+                      {Activation::kLinearPieceSymmetric, -1.0f, 0.0f},
+                      {Activation::kLinearPieceSymmetric, 1.0f, 0.0f},
+                      {Activation::kLinearPieceSymmetric, 2.0f, 0.0f}};
+  for (const End& e : ends) {
+    EXPECT_EQ(DeltaAt(e.a, 1.0f, e.t, 1.0f), e.slope) << ActivationName(e.a) << " at " << e.t;
+  }
+}
+
+TEST(Backward, StepwiseTakesTheSmoothSlopeNotThePieces) {
+  // At t = 4 the piece between 2.944439 and 5.293305 has slope
+  // 0.045 / 2.348866 = 0.0192; training takes y (1 - y) at its output
+  // y = 0.95 + (4 - 2.944439) 0.0192 = 0.970223, which is 0.0289.
+  const float slope = DeltaAt(Activation::kStepwise, 1.0f, 4.0f, 1.0f);
+  const double y = 0.95 + (4.0 - 2.944439) * (0.995 - 0.95) / (5.293305 - 2.944439);
+  EXPECT_NEAR(slope, y * (1 - y), 1e-6);
+  // Beyond the last point the output is 1, where 1 - y^2 is 0.
+  EXPECT_EQ(DeltaAt(Activation::kStepwiseSymmetric, 1.0f, 3.0f, 1.0f), 0.0f);
+}
+
+std::vector<double> SoftmaxDouble(const std::vector<double>& t) {
+  double sum = 0;
+  std::vector<double> e;
+  for (double v : t) {
+    e.push_back(std::exp(v));
+    sum += e.back();
+  }
+  for (double& v : e) v /= sum;
+  return e;
+}
+
+TEST(Backward, SoftmaxGivesItsJacobiansProduct) {
+  const float weights[4 * 2] = {0.3f, 0.1f, -1.2f, 0.4f, 2.0f, -0.5f, 0.0f, 0.2f};
+  const float steepness = 1.5f;
+  const LayerView layer{1, 4, Activation::kSoftmax, steepness, weights};
+  const float x = 1.0f;
+  float t[4];
+  float y[4];
+  LayerSums(layer, &x, 1, 1, t, 4);
+  Activate(layer, t, 4, 1, y, 4);
+  const float g[4] = {0.5f, -1.0f, 0.25f, 2.0f};
+  float delta[4];
+  Backward(layer, t, y, g, delta);
+  // d/ds_i of sum_j g_j softmax(steepness * s)_j, s_i = w_i - bias_i.
+  std::vector<double> s = {0.3 - 0.1, -1.2 - 0.4, 2.0 + 0.5, 0.0 - 0.2};
+  for (int i = 0; i < 4; ++i) {
+    const double h = 1e-6;
+    auto loss = [&](double si) {
+      std::vector<double> ts;
+      for (int k = 0; k < 4; ++k) ts.push_back(steepness * (k == i ? si : s[static_cast<std::size_t>(k)]));
+      const std::vector<double> p = SoftmaxDouble(ts);
+      double l = 0;
+      for (int k = 0; k < 4; ++k) l += g[k] * p[static_cast<std::size_t>(k)];
+      return l;
+    };
+    const double want = (loss(s[static_cast<std::size_t>(i)] + h) - loss(s[static_cast<std::size_t>(i)] - h)) / (2 * h);
+    EXPECT_NEAR(delta[i], want, 1e-6 + 1e-6 * std::fabs(want)) << i;
+  }
+}
+
+}  // namespace
+}  // namespace talvo::network

@@ -1,0 +1,173 @@
+// Evaluation of talvo::Network against the long-hand reference, bit for
+// bit, over every activation and shapes that cross the kernel's blocks and
+// tiles, whatever the threads and the rows at a time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "network_reference.h"
+#include "talvo/network.h"
+
+namespace talvo {
+namespace {
+
+using reference::ReferenceNetworkEvaluate;
+
+struct Case {
+  const char* name;
+  int32_t inputs;
+  std::vector<Layer> layers;
+  std::size_t rows;
+};
+
+// Widths 1, 0 hidden layers, more inputs than a tile (64), more neurons than
+// a block has rows (16), rows not a multiple of the block, steepness not 1.
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  for (const ActivationInfo& a : Activations()) {
+    if (!AllowedInHiddenLayer(a.activation)) continue;
+    cases.push_back({a.name, 3, {Layer{5, a.activation, 0.75f}, Layer{2, a.activation}}, 37});
+  }
+  cases.push_back({"softmax output", 4, {Layer{6, Activation::kTanh}, Layer{3, Activation::kSoftmax}}, 21});
+  cases.push_back({"softmax of one", 2, {Layer{1, Activation::kSoftmax, 3.0f}}, 5});
+  cases.push_back({"no hidden layer", 3, {Layer{2}}, 17});
+  cases.push_back({"width one", 1, {Layer{1, Activation::kRelu}, Layer{1, Activation::kLinear}}, 16});
+  cases.push_back({"wide", 150, {Layer{70, Activation::kLeakyRelu}, Layer{40, Activation::kLogistic},
+                                 Layer{5, Activation::kSoftmax}}, 45});
+  cases.push_back({"no inputs", 0, {Layer{3, Activation::kTanh}, Layer{2}}, 3});
+  return cases;
+}
+
+// Rows of inputs in [-4, 4], with a few exact zeros.
+std::vector<float> Inputs(int32_t inputs, std::size_t rows, uint32_t seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<float> value(-4.0f, 4.0f);
+  std::vector<float> x(static_cast<std::size_t>(inputs) * rows);
+  for (float& v : x) v = gen() % 16 == 0 ? 0.0f : value(gen);
+  return x;
+}
+
+// Biases drawn too (new networks start them at 0), so that every sum is
+// off-centre.
+Network WithBiases(Network net, uint32_t seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+  for (int32_t i = 0; i < net.CountWeights(); ++i) net.MutableWeights()[i] += value(gen);
+  return net;
+}
+
+std::vector<float> ReferenceRows(const Network& net, const std::vector<float>& x, std::size_t rows) {
+  std::vector<float> out;
+  const auto in = static_cast<std::size_t>(net.InputCount());
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::vector<float> row(x.begin() + static_cast<std::ptrdiff_t>(r * in),
+                                 x.begin() + static_cast<std::ptrdiff_t>((r + 1) * in));
+    const std::vector<float> y = ReferenceNetworkEvaluate(net, row);
+    out.insert(out.end(), y.begin(), y.end());
+  }
+  return out;
+}
+
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+std::string FirstDifference(const std::vector<float>& got, const std::vector<float>& want) {
+  for (std::size_t i = 0; i < got.size() && i < want.size(); ++i) {
+    if (std::memcmp(&got[i], &want[i], sizeof(float)) != 0) {
+      return "value " + std::to_string(i) + ": " + std::to_string(got[i]) + " against " +
+             std::to_string(want[i]);
+    }
+  }
+  return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
+}
+
+void ExpectRowsMatchReference(const Network& net, std::size_t rows, uint32_t seed) {
+  const std::vector<float> x = Inputs(net.InputCount(), rows, seed);
+  const std::vector<float> want = ReferenceRows(net, x, rows);
+  for (int32_t threads = 1; threads <= 8; ++threads) {
+    std::vector<float> got(want.size(), -7.0f);
+    EvaluateRows(net, x.data(), rows, got.data(), threads);
+    EXPECT_TRUE(SameBits(got, want)) << threads << " threads, " << FirstDifference(got, want);
+  }
+  // One row at a time, as Evaluate takes them.
+  std::vector<float> single;
+  const auto in = static_cast<std::size_t>(net.InputCount());
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::vector<float> y = net.Evaluate(std::vector<float>(x.begin() + r * in, x.begin() + (r + 1) * in));
+    single.insert(single.end(), y.begin(), y.end());
+  }
+  EXPECT_TRUE(SameBits(single, want)) << "Evaluate, " << FirstDifference(single, want);
+}
+
+TEST(NetworkEvaluate, EveryActivationAndShapeGivesTheReferencesBits) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    ExpectRowsMatchReference(WithBiases(Network(c.inputs, c.layers, 3), 11), c.rows, 5);
+  }
+}
+
+TEST(NetworkEvaluate, LargeSumsReachEveryActivationsEnds) {
+  // Weights of 20 make sums of up to a few hundred: exp overflows and
+  // underflows, and t crosses every fixed point of the stepwise pieces.
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    Network net(c.inputs, c.layers, 8);
+    for (int32_t i = 0; i < net.CountWeights(); ++i) net.MutableWeights()[i] *= 20.0f;
+    ExpectRowsMatchReference(WithBiases(net, 4), c.rows, 6);
+  }
+}
+
+TEST(NetworkEvaluate, ScalingIsAppliedOnBothSides) {
+  Network net = WithBiases(Network(2, {Layer{4, Activation::kTanh}, Layer{2, Activation::kLinear}}, 1), 2);
+  net.SetScaling({{0.5f, 3.0f}, {-1.0f, 0.25f}, {0.1f, 4.0f}, {0.5f, -2.0f}});
+  ExpectRowsMatchReference(net, 40, 9);
+  // Output scaling by hand: a linear net with one weight 1 and bias 0 is
+  // t = x, so out = (x - offset) / scale exactly as floats give it.
+  Network identity(1, {Layer{1, Activation::kLinear}});
+  identity.ImportWeights({1.0f, 0.0f});
+  identity.SetScaling({{2.0f}, {1.0f}, {4.0f}, {0.5f}});
+  EXPECT_EQ(identity.Evaluate({3.0f}), std::vector<float>{(7.0f - 0.5f) / 4.0f});
+}
+
+TEST(NetworkEvaluate, WrongInputCountGivesNothing) {
+  const Network net(3, {Layer{2}});
+  EXPECT_TRUE(net.Evaluate({1.0f, 2.0f}).empty());
+  EXPECT_TRUE(net.Evaluate({1.0f, 2.0f, 3.0f, 4.0f}).empty());
+}
+
+TEST(NetworkEvaluate, NaNReachesTheOutputsItFeeds) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Case& c : Cases()) {
+    if (c.inputs == 0) continue;
+    SCOPED_TRACE(c.name);
+    const Network net = WithBiases(Network(c.inputs, c.layers, 2), 3);
+    std::vector<float> x(static_cast<std::size_t>(c.inputs), 0.5f);
+    x[0] = nan;
+    for (float y : net.Evaluate(x)) EXPECT_TRUE(std::isnan(y));
+  }
+}
+
+TEST(NetworkEvaluate, SameBitsOnEveryRun) {
+  const Network net = WithBiases(Network(30, {Layer{64, Activation::kTanh}, Layer{10, Activation::kSoftmax}}, 4), 5);
+  const std::size_t rows = 5000;
+  const std::vector<float> x = Inputs(30, rows, 3);
+  std::vector<float> first(rows * 10);
+  EvaluateRows(net, x.data(), rows, first.data(), 0);
+  for (int run = 0; run < 3; ++run) {
+    for (int32_t threads : {0, 3, 8}) {
+      std::vector<float> again(rows * 10);
+      EvaluateRows(net, x.data(), rows, again.data(), threads);
+      EXPECT_TRUE(SameBits(again, first)) << threads << " threads";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace talvo
