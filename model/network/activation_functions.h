@@ -9,24 +9,29 @@
 // operation by operation as the header writes them (softmax, which reads
 // a whole layer, is in layer_kernel.cpp). Inline, so that the kernel's
 // loops over rows can be vectorised.
+//
+// The functions have internal linkage: each translation unit that includes
+// this, compiled for its own instruction set, keeps its own copies.
 namespace talvo::network {
 
-inline float Logistic(float t) { return 1.0f / (1.0f + E(-t)); }
+static inline float Logistic(float t) { return 1.0f / (1.0f + E(-t)); }
 
-inline float Tanh(float t) {
+static inline float Tanh(float t) {
   const float m = M(-2.0f * std::fabs(t));
   return std::copysign(-m / (2.0f + m), t);
 }
 
-inline float LinearPiece(float t) { return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t); }
+static inline float LinearPiece(float t) { return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t); }
 
-inline float LinearPieceSymmetric(float t) { return t < -1.0f ? -1.0f : (t > 1.0f ? 1.0f : t); }
+static inline float LinearPieceSymmetric(float t) {
+  return t < -1.0f ? -1.0f : (t > 1.0f ? 1.0f : t);
+}
 
-inline float Relu(float t) { return t < 0.0f ? 0.0f : t; }
+static inline float Relu(float t) { return t < 0.0f ? 0.0f : t; }
 
 inline constexpr float kLeakySlope = 0.01f;
 
-inline float LeakyRelu(float t) { return t < 0.0f ? kLeakySlope * t : t; }
+static inline float LeakyRelu(float t) { return t < 0.0f ? kLeakySlope * t : t; }
 
 // A function of t made of straight pieces between six points (point[i],
 // value[i]), `below` left of the first point and `above` right of the
@@ -42,7 +47,7 @@ struct Steps {
   float above;
 };
 
-inline float StepwiseOf(const Steps& steps, float t) {
+static inline float StepwiseOf(const Steps& steps, float t) {
   if (t < steps.point[0]) return steps.below;
   if (t > steps.point[5]) return steps.above;
   int i = 0;
@@ -60,8 +65,8 @@ inline constexpr float kTanhPoints[6] = {-2.64665246f, -1.47221947f, -0.54930615
                                          0.549306154f, 1.47221947f,  2.64665246f};
 inline constexpr float kTanhValues[6] = {-0.99f, -0.9f, -0.5f, 0.5f, 0.9f, 0.99f};
 
-constexpr Steps MakeSteps(const float (&point)[6], const float (&value)[6], float below,
-                          float above) {
+static constexpr Steps MakeSteps(const float (&point)[6], const float (&value)[6], float below,
+                                 float above) {
   Steps steps{};
   for (int i = 0; i < 6; ++i) {
     steps.point[i] = point[i];
@@ -76,11 +81,10 @@ constexpr Steps MakeSteps(const float (&point)[6], const float (&value)[6], floa
 }
 
 inline constexpr Steps kStepwiseSteps = MakeSteps(kLogisticPoints, kLogisticValues, 0.0f, 1.0f);
-inline constexpr Steps kStepwiseSymmetricSteps =
-    MakeSteps(kTanhPoints, kTanhValues, -1.0f, 1.0f);
+inline constexpr Steps kStepwiseSymmetricSteps = MakeSteps(kTanhPoints, kTanhValues, -1.0f, 1.0f);
 
-inline float Stepwise(float t) { return StepwiseOf(kStepwiseSteps, t); }
-inline float StepwiseSymmetric(float t) { return StepwiseOf(kStepwiseSymmetricSteps, t); }
+static inline float Stepwise(float t) { return StepwiseOf(kStepwiseSteps, t); }
+static inline float StepwiseSymmetric(float t) { return StepwiseOf(kStepwiseSymmetricSteps, t); }
 
 }  // namespace talvo::network
 

@@ -104,10 +104,10 @@ void EvaluateRows(const Network& net, const float* inputs, std::size_t rowCount,
   const int32_t runs = threads::ThreadsFor(terms, threads::kEvaluationCosts, threads,
                                            static_cast<int64_t>(rowCount));
   threads::RunShares(runs, [&](int32_t run) {
-    const std::size_t begin = rowCount * static_cast<std::size_t>(run) /
-                              static_cast<std::size_t>(runs);
-    const std::size_t end = rowCount * (static_cast<std::size_t>(run) + 1) /
-                            static_cast<std::size_t>(runs);
+    const std::size_t begin =
+        rowCount * static_cast<std::size_t>(run) / static_cast<std::size_t>(runs);
+    const std::size_t end =
+        rowCount * (static_cast<std::size_t>(run) + 1) / static_cast<std::size_t>(runs);
     EvaluateRun(net, inputs, begin, end, outputs);
   });
 }

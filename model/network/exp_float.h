@@ -13,6 +13,9 @@
 // hair), with ln 2 split into a high part of 15 significant bits (so that
 // k * high is exact and u - k * high is exact) and a low part; then a
 // Taylor polynomial of degree 7 by Horner's rule, and scaling by 2^k.
+//
+// The functions have internal linkage: each translation unit that includes
+// this, compiled for its own instruction set, keeps its own copies.
 namespace talvo::network {
 namespace exp_detail {
 
@@ -26,7 +29,7 @@ inline constexpr float kTaylor[] = {1.0f / 5040.0f, 1.0f / 720.0f, 1.0f / 120.0f
                                     1.0f / 24.0f,   1.0f / 6.0f,   0.5f};
 
 // 2^k for -126 <= k <= 127, from its bits.
-inline float Pow2(int32_t k) {
+static inline float Pow2(int32_t k) {
   const uint32_t bits = static_cast<uint32_t>(k + 127) << 23;
   float value;
   std::memcpy(&value, &bits, sizeof value);
@@ -40,7 +43,7 @@ struct Reduced {
 };
 
 // u = k ln 2 + r, for |u| <= 104.
-inline Reduced Reduce(float u) {
+static inline Reduced Reduce(float u) {
   const float kf = std::fma(u, kLog2e, kRoundToInteger) - kRoundToInteger;
   float r = std::fma(-kf, kLn2High, u);
   r = std::fma(-kf, kLn2Low, r);
@@ -53,7 +56,7 @@ inline Reduced Reduce(float u) {
 
 // e^u: +inf above about 88.72, 0 below about -103.97, subnormal between,
 // NaN for NaN.
-inline float E(float u) {
+static inline float E(float u) {
   using namespace exp_detail;
   // Clamped first, so that the conversion to an integer is defined (a NaN
   // becomes -104 here and is given back at the end).
@@ -69,7 +72,7 @@ inline float E(float u) {
 }
 
 // e^u - 1: -1 below about -17.3, exact -0 and +0 kept, NaN for NaN.
-inline float M(float u) {
+static inline float M(float u) {
   using namespace exp_detail;
   float uc = u > -18.0f ? u : -18.0f;
   uc = uc < 88.0f ? uc : 88.0f;

@@ -30,9 +30,8 @@ void Restore(uint64_t saved) { _mm_setcsr(static_cast<unsigned>(saved)); }
 #elif defined(__aarch64__)
 // RMode (bits 22..23) 0, round to nearest; FZ (24) off; FZ16 (19) and the
 // trap enables (8..12, 15) off; AH and FIZ (0, 1) off.
-constexpr uint64_t kClearedFpcr = (uint64_t{3} << 22) | (uint64_t{1} << 24) |
-                                  (uint64_t{1} << 19) | (uint64_t{0x1F} << 8) |
-                                  (uint64_t{1} << 15) | uint64_t{3};
+constexpr uint64_t kClearedFpcr = (uint64_t{3} << 22) | (uint64_t{1} << 24) | (uint64_t{1} << 19) |
+                                  (uint64_t{0x1F} << 8) | (uint64_t{1} << 15) | uint64_t{3};
 
 uint64_t SaveAndSet() {
   uint64_t saved;

@@ -44,12 +44,12 @@ void ValidateLayer(const Layer& layer, std::size_t index, std::size_t count) {
 }
 
 bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(),
-                                                           a.size() * sizeof(float)) == 0);
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
-void CheckSide(const std::vector<float>& scale, const std::vector<float>& offset,
-               std::size_t count, const char* side) {
+void CheckSide(const std::vector<float>& scale, const std::vector<float>& offset, std::size_t count,
+               const char* side) {
   const std::string what = std::string("the ") + side + " scaling";
   if (scale.size() != offset.size() || (!scale.empty() && scale.size() != count)) {
     throw std::invalid_argument(what + " has " + std::to_string(scale.size()) + " scales and " +
@@ -62,8 +62,7 @@ void CheckSide(const std::vector<float>& scale, const std::vector<float>& offset
                                   " is zero or not finite");
     }
     if (!std::isfinite(offset[i])) {
-      throw std::invalid_argument(what + "'s offset " + std::to_string(i + 1) +
-                                  " is not finite");
+      throw std::invalid_argument(what + "'s offset " + std::to_string(i + 1) + " is not finite");
     }
   }
 }

@@ -15,11 +15,9 @@ namespace {
 double Smooth(Activation a, double t) {
   switch (a) {
     case Activation::kLogistic:
-    case Activation::kStepwise:
-      return 1.0 / (1.0 + std::exp(-t));
+    case Activation::kStepwise: return 1.0 / (1.0 + std::exp(-t));
     case Activation::kTanh:
-    case Activation::kStepwiseSymmetric:
-      return std::tanh(t);
+    case Activation::kStepwiseSymmetric: return std::tanh(t);
     case Activation::kLinear: return t;
     case Activation::kLinearPiece: return std::min(1.0, std::max(0.0, t));
     case Activation::kLinearPieceSymmetric: return std::min(1.0, std::max(-1.0, t));
@@ -69,9 +67,14 @@ double FiniteDifference(Activation a, double steepness, double s, double g, doub
 }
 
 TEST(Backward, MatchesFiniteDifferencesAwayFromKinks) {
-  const Activation all[] = {Activation::kLogistic, Activation::kTanh, Activation::kLinear,
-                            Activation::kLinearPiece, Activation::kLinearPieceSymmetric,
-                            Activation::kRelu, Activation::kLeakyRelu, Activation::kStepwise,
+  const Activation all[] = {Activation::kLogistic,
+                            Activation::kTanh,
+                            Activation::kLinear,
+                            Activation::kLinearPiece,
+                            Activation::kLinearPieceSymmetric,
+                            Activation::kRelu,
+                            Activation::kLeakyRelu,
+                            Activation::kStepwise,
                             Activation::kStepwiseSymmetric};
   // Sums away from 0 and +-1, where the pieces bend.
   const float sums[] = {-6.3f, -2.2f, -0.61f, -0.13f, 0.27f, 0.55f, 1.9f, 4.4f};
@@ -98,9 +101,12 @@ TEST(Backward, PiecesAtTheirEnds) {
   };
   // 0 at and beyond a piece's ends, as relu's derivative is 0 at 0;
   // leaky relu keeps its slope 0.01 at 0.
-  const End ends[] = {{Activation::kRelu, 0.0f, 0.0f},       {Activation::kRelu, 1e-30f, 1.0f},
-                      {Activation::kLeakyRelu, 0.0f, 0.01f}, {Activation::kLinearPiece, 0.0f, 0.0f},
-                      {Activation::kLinearPiece, 1.0f, 0.0f}, {Activation::kLinearPiece, 0.5f, 1.0f},
+  const End ends[] = {{Activation::kRelu, 0.0f, 0.0f},
+                      {Activation::kRelu, 1e-30f, 1.0f},
+                      {Activation::kLeakyRelu, 0.0f, 0.01f},
+                      {Activation::kLinearPiece, 0.0f, 0.0f},
+                      {Activation::kLinearPiece, 1.0f, 0.0f},
+                      {Activation::kLinearPiece, 0.5f, 1.0f},
                       {Activation::kLinearPieceSymmetric, -1.0f, 0.0f},
                       {Activation::kLinearPieceSymmetric, 1.0f, 0.0f},
                       {Activation::kLinearPieceSymmetric, 2.0f, 0.0f}};
@@ -149,13 +155,16 @@ TEST(Backward, SoftmaxGivesItsJacobiansProduct) {
     const double h = 1e-6;
     auto loss = [&](double si) {
       std::vector<double> ts;
-      for (int k = 0; k < 4; ++k) ts.push_back(steepness * (k == i ? si : s[static_cast<std::size_t>(k)]));
+      for (int k = 0; k < 4; ++k)
+        ts.push_back(steepness * (k == i ? si : s[static_cast<std::size_t>(k)]));
       const std::vector<double> p = SoftmaxDouble(ts);
       double l = 0;
       for (int k = 0; k < 4; ++k) l += g[k] * p[static_cast<std::size_t>(k)];
       return l;
     };
-    const double want = (loss(s[static_cast<std::size_t>(i)] + h) - loss(s[static_cast<std::size_t>(i)] - h)) / (2 * h);
+    const double want =
+        (loss(s[static_cast<std::size_t>(i)] + h) - loss(s[static_cast<std::size_t>(i)] - h)) /
+        (2 * h);
     EXPECT_NEAR(delta[i], want, 1e-6 + 1e-6 * std::fabs(want)) << i;
   }
 }

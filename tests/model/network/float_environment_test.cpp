@@ -20,8 +20,10 @@ namespace {
 // A network whose outputs are subnormal for some rows (a logistic far out
 // and a tanh of tiny sums), so that flushing would show.
 Network Probe() {
-  Network net(3, {Layer{8, Activation::kTanh}, Layer{4, Activation::kLogistic},
-                  Layer{3, Activation::kSoftmax}}, 9);
+  Network net(3,
+              {Layer{8, Activation::kTanh}, Layer{4, Activation::kLogistic},
+               Layer{3, Activation::kSoftmax}},
+              9);
   for (int32_t i = 0; i < net.CountWeights(); ++i) net.MutableWeights()[i] *= 1.7f;
   return net;
 }

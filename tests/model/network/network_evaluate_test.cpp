@@ -3,6 +3,7 @@
 // tiles, whatever the threads and the rows at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "kernel_fixture.h"
 #include "network_reference.h"
+#include "talvo/feed_forward_net.h"
 #include "talvo/network.h"
 
 namespace talvo {
@@ -34,12 +37,17 @@ std::vector<Case> Cases() {
     if (!AllowedInHiddenLayer(a.activation)) continue;
     cases.push_back({a.name, 3, {Layer{5, a.activation, 0.75f}, Layer{2, a.activation}}, 37});
   }
-  cases.push_back({"softmax output", 4, {Layer{6, Activation::kTanh}, Layer{3, Activation::kSoftmax}}, 21});
+  cases.push_back(
+      {"softmax output", 4, {Layer{6, Activation::kTanh}, Layer{3, Activation::kSoftmax}}, 21});
   cases.push_back({"softmax of one", 2, {Layer{1, Activation::kSoftmax, 3.0f}}, 5});
   cases.push_back({"no hidden layer", 3, {Layer{2}}, 17});
-  cases.push_back({"width one", 1, {Layer{1, Activation::kRelu}, Layer{1, Activation::kLinear}}, 16});
-  cases.push_back({"wide", 150, {Layer{70, Activation::kLeakyRelu}, Layer{40, Activation::kLogistic},
-                                 Layer{5, Activation::kSoftmax}}, 45});
+  cases.push_back(
+      {"width one", 1, {Layer{1, Activation::kRelu}, Layer{1, Activation::kLinear}}, 16});
+  cases.push_back({"wide",
+                   150,
+                   {Layer{70, Activation::kLeakyRelu}, Layer{40, Activation::kLogistic},
+                    Layer{5, Activation::kSoftmax}},
+                   45});
   cases.push_back({"no inputs", 0, {Layer{3, Activation::kTanh}, Layer{2}}, 3});
   return cases;
 }
@@ -62,7 +70,8 @@ Network WithBiases(Network net, uint32_t seed) {
   return net;
 }
 
-std::vector<float> ReferenceRows(const Network& net, const std::vector<float>& x, std::size_t rows) {
+std::vector<float> ReferenceRows(const Network& net, const std::vector<float>& x,
+                                 std::size_t rows) {
   std::vector<float> out;
   const auto in = static_cast<std::size_t>(net.InputCount());
   for (std::size_t r = 0; r < rows; ++r) {
@@ -100,20 +109,26 @@ void ExpectRowsMatchReference(const Network& net, std::size_t rows, uint32_t see
   std::vector<float> single;
   const auto in = static_cast<std::size_t>(net.InputCount());
   for (std::size_t r = 0; r < rows; ++r) {
-    const std::vector<float> y = net.Evaluate(std::vector<float>(x.begin() + r * in, x.begin() + (r + 1) * in));
+    const std::vector<float> y =
+        net.Evaluate(std::vector<float>(x.begin() + r * in, x.begin() + (r + 1) * in));
     single.insert(single.end(), y.begin(), y.end());
   }
   EXPECT_TRUE(SameBits(single, want)) << "Evaluate, " << FirstDifference(single, want);
 }
 
-TEST(NetworkEvaluate, EveryActivationAndShapeGivesTheReferencesBits) {
+// Each test once with the plain build of the kernel, once with the widest
+// this processor runs.
+class NetworkKernels : public Kernels {};
+INSTANTIATE_KERNEL_TESTS(NetworkKernels);
+
+TEST_P(NetworkKernels, EveryActivationAndShapeGivesTheReferencesBits) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
     ExpectRowsMatchReference(WithBiases(Network(c.inputs, c.layers, 3), 11), c.rows, 5);
   }
 }
 
-TEST(NetworkEvaluate, LargeSumsReachEveryActivationsEnds) {
+TEST_P(NetworkKernels, LargeSumsReachEveryActivationsEnds) {
   // Weights of 20 make sums of up to a few hundred: exp overflows and
   // underflows, and t crosses every fixed point of the stepwise pieces.
   for (const Case& c : Cases()) {
@@ -124,8 +139,9 @@ TEST(NetworkEvaluate, LargeSumsReachEveryActivationsEnds) {
   }
 }
 
-TEST(NetworkEvaluate, ScalingIsAppliedOnBothSides) {
-  Network net = WithBiases(Network(2, {Layer{4, Activation::kTanh}, Layer{2, Activation::kLinear}}, 1), 2);
+TEST_P(NetworkKernels, ScalingIsAppliedOnBothSides) {
+  Network net =
+      WithBiases(Network(2, {Layer{4, Activation::kTanh}, Layer{2, Activation::kLinear}}, 1), 2);
   net.SetScaling({{0.5f, 3.0f}, {-1.0f, 0.25f}, {0.1f, 4.0f}, {0.5f, -2.0f}});
   ExpectRowsMatchReference(net, 40, 9);
   // Output scaling by hand: a linear net with one weight 1 and bias 0 is
@@ -134,6 +150,75 @@ TEST(NetworkEvaluate, ScalingIsAppliedOnBothSides) {
   identity.ImportWeights({1.0f, 0.0f});
   identity.SetScaling({{2.0f}, {1.0f}, {4.0f}, {0.5f}});
   EXPECT_EQ(identity.Evaluate({3.0f}), std::vector<float>{(7.0f - 0.5f) / 4.0f});
+}
+
+// How far a Network's outputs may lie from FeedForwardNet's for the same
+// weights and inputs. The two round differently: FeedForwardNet adds each
+// exact product to a float sum with one rounding to float (a second, in
+// double first, is below 2^-29 of it), the Network fuses each with one
+// rounding; either sum of n terms is within gamma_n sum |w_k x_k| of the
+// exact one, gamma_n = n u / (1 - n u), u = 2^-24 (1 + 2^-28). So the
+// sums differ by at most 2 gamma_n sum |w_k x_k| plus sum |w_k| dx_k from
+// inputs that already differ by dx_k. The logistic has slope at most 1/4,
+// and the two logistics differ by at most 2^-21 at the same sum
+// (FeedForwardNet's is rounded once from double, ours is within
+// 1.94 * 2^-23 relative: E's 0.94 ulp and two roundings); so a layer's
+// outputs differ by 1/4 of their sums' difference plus 2^-21.
+std::vector<double> AgreementBound(const FeedForwardNet& net, const std::vector<float>& row) {
+  const double u = std::ldexp(1.0, -24) * (1.0 + std::ldexp(1.0, -28));
+  std::vector<double> x(row.begin(), row.end());
+  std::vector<double> dx(row.size(), 0.0);
+  for (const NeuronLayer& layer : net.layers) {
+    std::vector<double> y;
+    std::vector<double> dy;
+    const int32_t n = layer.inputsPerNeuron + 1;
+    const double gamma = n * u / (1.0 - n * u);
+    for (const Neuron& neuron : layer.neurons) {
+      double sum = -neuron.weights.back();
+      double magnitude = std::fabs(neuron.weights.back());
+      double carried = 0.0;
+      for (int32_t k = 0; k + 1 < n; ++k) {
+        const double w = neuron.weights[static_cast<std::size_t>(k)];
+        sum += w * x[static_cast<std::size_t>(k)];
+        magnitude += std::fabs(w * x[static_cast<std::size_t>(k)]);
+        carried += std::fabs(w) * dx[static_cast<std::size_t>(k)];
+      }
+      y.push_back(1.0 / (1.0 + std::exp(-sum)));
+      dy.push_back(0.25 * (2.0 * gamma * magnitude + carried * (1.0 + gamma)) +
+                   std::ldexp(1.0, -21));
+    }
+    x = y;
+    dx = dy;
+  }
+  return dx;
+}
+
+TEST(NetworkEvaluate, AgreesWithFeedForwardNetWithinTheDerivedBound) {
+  const NetworkShape shapes[] = {{2, 1, 1, 2}, {3, 2, 2, 5}, {16, 4, 2, 32}, {100, 3, 1, 60}};
+  for (const NetworkShape& shape : shapes) {
+    const FeedForwardNet ffn(shape.inputs, shape.outputs, shape.hidden, shape.width);
+    const Network net(ffn);
+    const std::vector<float> x = Inputs(shape.inputs, 50, 17);
+    double closest = 1e30;
+    int differing = 0;
+    for (std::size_t r = 0; r < 50; ++r) {
+      const auto in = static_cast<std::size_t>(shape.inputs);
+      const std::vector<float> row(x.begin() + static_cast<std::ptrdiff_t>(r * in),
+                                   x.begin() + static_cast<std::ptrdiff_t>((r + 1) * in));
+      const std::vector<float> ours = net.Evaluate(row);
+      const std::vector<float> theirs = ffn.Evaluate(row);
+      const std::vector<double> bound = AgreementBound(ffn, row);
+      for (std::size_t j = 0; j < ours.size(); ++j) {
+        const double gap = std::fabs(static_cast<double>(ours[j]) - theirs[j]);
+        EXPECT_LE(gap, bound[j]) << "shape " << shape.inputs << "-" << shape.width << ", row " << r;
+        closest = std::min(closest, bound[j] - gap);
+        differing += ours[j] != theirs[j];
+        EXPECT_LT(bound[j], 1e-2) << "a bound this loose would test little";
+      }
+    }
+    EXPECT_GE(closest, 0.0);
+    RecordProperty("differing_" + std::to_string(shape.width), differing);
+  }
 }
 
 TEST(NetworkEvaluate, WrongInputCountGivesNothing) {
@@ -155,7 +240,8 @@ TEST(NetworkEvaluate, NaNReachesTheOutputsItFeeds) {
 }
 
 TEST(NetworkEvaluate, SameBitsOnEveryRun) {
-  const Network net = WithBiases(Network(30, {Layer{64, Activation::kTanh}, Layer{10, Activation::kSoftmax}}, 4), 5);
+  const Network net = WithBiases(
+      Network(30, {Layer{64, Activation::kTanh}, Layer{10, Activation::kSoftmax}}, 4), 5);
   const std::size_t rows = 5000;
   const std::vector<float> x = Inputs(30, rows, 3);
   std::vector<float> first(rows * 10);

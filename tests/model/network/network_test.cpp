@@ -40,7 +40,9 @@ const BadLayers kBadLayers[] = {
     {2, {}, "needs at least one layer"},
     {2, {Layer{3}, Layer{0}}, "layer 2 of 2 has 0 neurons; every layer needs at least 1"},
     {2, {Layer{-4}, Layer{1}}, "layer 1 of 2 has -4 neurons"},
-    {2, {Layer{3, Activation::kSoftmax}, Layer{1}}, "layer 1 of 2 is softmax, which only the output"},
+    {2,
+     {Layer{3, Activation::kSoftmax}, Layer{1}},
+     "layer 1 of 2 is softmax, which only the output"},
     {2, {Layer{3, Activation::kTanh, kInf}}, "layer 1 of 1 has a steepness that is not finite"},
     {2, {Layer{3, Activation::kTanh, std::nanf("")}}, "steepness that is not finite"},
     {2, {Layer{3, static_cast<Activation>(99)}}, "activation this version does not know"},
@@ -90,13 +92,15 @@ TEST(Network, DrawsFollowTheWrittenRule) {
 
 // The bound of every draw of a layer, in double from the widths.
 double Bound(int32_t fanIn, const Layer& layer) {
-  const bool he = layer.activation == Activation::kRelu || layer.activation == Activation::kLeakyRelu;
+  const bool he =
+      layer.activation == Activation::kRelu || layer.activation == Activation::kLeakyRelu;
   return std::sqrt(6.0 / (he ? fanIn : fanIn + layer.width));
 }
 
 TEST(Network, DrawsStayWithinTheirBoundsAndFillThem) {
-  const Network net(40, {Layer{30, Activation::kLeakyRelu}, Layer{20, Activation::kLogistic},
-                         Layer{10, Activation::kSoftmax}},
+  const Network net(40,
+                    {Layer{30, Activation::kLeakyRelu}, Layer{20, Activation::kLogistic},
+                     Layer{10, Activation::kSoftmax}},
                     12345);
   for (int32_t l = 0; l < 3; ++l) {
     const Layer& layer = net.Layers()[static_cast<std::size_t>(l)];
@@ -106,7 +110,8 @@ TEST(Network, DrawsStayWithinTheirBoundsAndFillThem) {
     double largest = 0.0;
     double sum = 0.0;
     for (int32_t j = 0; j < layer.width; ++j) {
-      const float* w = net.Weights().data() + net.WeightStart(l) + static_cast<std::size_t>(j) * (n + 1);
+      const float* w =
+          net.Weights().data() + net.WeightStart(l) + static_cast<std::size_t>(j) * (n + 1);
       for (int32_t k = 0; k < n; ++k) {
         EXPECT_LE(std::fabs(w[k]), a);
         largest = std::max(largest, std::fabs(static_cast<double>(w[k])));
