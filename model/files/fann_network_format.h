@@ -2,10 +2,15 @@
 #define TALVO_MODEL_FILES_FANN_NETWORK_FORMAT_H
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "talvo/activation.h"
 #include "talvo/fann_network.h"
 #include "talvo/feed_forward_net.h"
+#include "talvo/network.h"
+#include "talvo/network_files.h"
 
 // What the writer and the reader of FANN network files share: the layout
 // of the text fann_save writes (README.md in this folder describes it).
@@ -44,6 +49,34 @@ inline constexpr std::string_view kFannActivationNames[] = {
     "FANN_COS_SYMMETRIC",  // 15
     "FANN_SIN",  // 16
     "FANN_COS",  // 17
+};
+
+// FANN's activation functions that have a counterpart here. FANN applies
+// its function to steepness x sum, and its sigmoids are 1 / (1 + exp(-2v))
+// and 2 / (1 + exp(-2v)) - 1 of that v: our logistic of twice it and our
+// tanh of it. So our steepness is `factor` times FANN's. The stepwise
+// sigmoids follow their sigmoids.
+struct FannActivation {
+  uint64_t fann;
+  Activation ours;
+  float factor;
+};
+inline constexpr FannActivation kFannActivations[] = {
+    {0, Activation::kLinear, 1.0f},                 // FANN_LINEAR
+    {3, Activation::kLogistic, 2.0f},               // FANN_SIGMOID
+    {4, Activation::kStepwise, 2.0f},               // FANN_SIGMOID_STEPWISE
+    {5, Activation::kTanh, 1.0f},                   // FANN_SIGMOID_SYMMETRIC
+    {6, Activation::kStepwiseSymmetric, 1.0f},      // FANN_SIGMOID_SYMMETRIC_STEPWISE
+    {12, Activation::kLinearPiece, 1.0f},           // FANN_LINEAR_PIECE
+    {13, Activation::kLinearPieceSymmetric, 1.0f},  // FANN_LINEAR_PIECE_SYMMETRIC
+};
+
+// The scaling lines that follow "scale_included=1", each a list of one
+// value per input (the first four) or per output. FANN maps a value x to
+// ((x - mean) / deviation + 1) * factor + new_min.
+inline constexpr std::string_view kFannScaleKeys[8] = {
+    "scale_mean_in",  "scale_deviation_in",  "scale_new_min_in",  "scale_factor_in",
+    "scale_mean_out", "scale_deviation_out", "scale_new_min_out", "scale_factor_out",
 };
 
 // The keys of the last two lines, each followed by '=' and a list of
@@ -154,6 +187,18 @@ inline constexpr int kFannRealDigits = 20;
 FeedForwardNet ReadFannNetwork(TextSource& source);
 // The network that `source` holds, in whichever format it is.
 LoadedNetwork ReadAnyNetwork(TextSource& source);
+
+// The talvo::Network that the FANN file in `source` holds: any widths,
+// the activations that have a counterpart here, FANN's scaling.
+Network ReadFannLayeredNetwork(TextSource& source);
+// A talvo::Network from a file of either format, as NetworkFromText.
+talvo::ReadNetwork ReadAnyLayeredNetwork(TextSource& source);
+
+// Why `net`, which Unsavable passed, has no FANN file (an activation FANN
+// has no function for, a steepness that does not halve exactly), or
+// nullopt; and the text of one that has.
+std::optional<std::string> FannUnwritable(const Network& net);
+std::string CheckedFannText(const Network& net);
 
 }  // namespace talvo::files
 

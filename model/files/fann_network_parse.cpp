@@ -5,10 +5,14 @@
 // been read, so that a refused file draws no weights.
 #include <algorithm>
 #include <cassert>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/files/data_formats.h"
@@ -16,6 +20,8 @@
 #include "model/files/number_text.h"
 #include "model/files/text_source.h"
 #include "talvo/fann_network.h"
+#include "talvo/network.h"
+#include "talvo/number_text.h"
 
 namespace talvo {
 
@@ -170,17 +176,35 @@ struct NeuronEntry {
   std::string steepnessText;
 };
 
+const files::FannActivation* CounterpartOf(uint64_t activation) {
+  for (const files::FannActivation& a : files::kFannActivations) {
+    if (a.fann == activation) return &a;
+  }
+  return nullptr;
+}
+
+std::string CounterpartNames() {
+  std::string text;
+  const size_t count = std::size(files::kFannActivations);
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) text += i + 1 == count ? " or " : ", ";
+    text += ActivationName(files::kFannActivations[i].fann);
+  }
+  return text;
+}
+
+// What a reader takes: FeedForwardNet's form alone, or every layered
+// network that a talvo::Network computes.
+enum class Target { kFeedForward, kLayered };
+
 class FannReader {
 public:
-  explicit FannReader(files::TextSource& source)
-      : source(source), lines(source), name(source.name()) {}
+  FannReader(files::TextSource& source, Target target)
+      : source(source), lines(source), name(source.name()),
+        layered(target == Target::kLayered) {}
 
   FeedForwardNet Read() {
-    ReadFormatLine();
-    for (const FannField& field : files::kFannFields) ReadField(field);
-    ReadNeurons();
-    const std::vector<float> weights = ReadConnections();
-    ReadEnd();
+    const std::vector<float> weights = ReadFile();
     FeedForwardNet net(inputs, outputs, hidden, width);
     const bool imported = net.ImportWeights(weights);
     assert(imported && weights.size() == static_cast<size_t>(net.CountWeights()));
@@ -188,9 +212,38 @@ public:
     return net;
   }
 
+  Network ReadLayered() {
+    const std::vector<float> weights = ReadFile();
+    std::vector<Layer> layers;
+    for (size_t l = 1; l < sizes.size(); ++l) {
+      const files::FannActivation* a = CounterpartOf(layerActivations[l].activation);
+      layers.push_back(Layer{static_cast<int32_t>(sizes[l] - 1), a->ours,
+                             a->factor * layerActivations[l].steepness});
+    }
+    try {
+      Network net(inputs, std::move(layers));
+      net.ImportWeights(weights);
+      net.SetScaling(std::move(scaling));
+      return net;
+    } catch (const std::invalid_argument& e) {
+      // Every check is made while reading; this is the last line of defence.
+      Fail(0, e.what());
+    }
+  }
+
 private:
   [[noreturn]] void Fail(int64_t at, const std::string& message) const {
     throw FileError(name, at, message);
+  }
+
+  std::vector<float> ReadFile() {
+    ReadFormatLine();
+    for (const FannField& field : files::kFannFields) ReadField(field);
+    if (scaleIncluded) ReadScaling();
+    ReadNeurons();
+    std::vector<float> weights = ReadConnections();
+    ReadEnd();
+    return weights;
   }
 
   // The next line without its line end, at most `limit` bytes of it.
@@ -350,6 +403,14 @@ private:
         SetShape(counts);
         return;
       case FannRole::kScaleIncluded:
+        if (layered && counts[0] <= 1) {
+          scaleIncluded = counts[0] == 1;
+          return;
+        }
+        if (layered) {
+          Fail(line, "scale_included=" + std::to_string(counts[0]) +
+                         ": expected 0 (no scaling) or 1 (scaling parameters follow)");
+        }
         if (counts[0] != 0) {
           Fail(line, "scale_included=" + std::to_string(counts[0]) +
                          ": the file holds FANN's scaling of inputs and outputs, which a talvo "
@@ -368,7 +429,14 @@ private:
                        " has size 0: every FANN layer holds at least its bias neuron");
       }
     }
-    for (size_t l = 2; l + 1 < layerSizes.size(); ++l) {
+    for (size_t l = 1; layered && l < layerSizes.size(); ++l) {
+      if (layerSizes[l] == 1) {
+        Fail(line, "layer " + std::to_string(l) +
+                       " has no neuron but its bias neuron: every layer after the inputs must "
+                       "have at least one");
+      }
+    }
+    for (size_t l = 2; !layered && l + 1 < layerSizes.size(); ++l) {
       if (layerSizes[l] != layerSizes[1]) {
         Fail(line, "hidden layer " + std::to_string(l) + " has " +
                        Counted(layerSizes[l] - 1, "neuron") + " and hidden layer 1 has " +
@@ -450,7 +518,7 @@ private:
 
   // Input and bias neurons compute nothing: their activation is never used.
   template <class Name>
-  void CheckNeuron(const NeuronEntry& e, size_t layer, uint64_t index, const Name& neuron) const {
+  void CheckNeuron(const NeuronEntry& e, size_t layer, uint64_t index, const Name& neuron) {
     if (layer == 0 || index + 1 == sizes[layer]) {
       if (e.inputs != 0) {
         Fail(line, neuron() + " has " + Counted(e.inputs, "input") +
@@ -464,6 +532,10 @@ private:
                      std::to_string(layer - 1) +
                      ", its bias neuron included; only fully connected layered networks convert");
     }
+    if (layered) {
+      CheckLayerActivation(e, layer, index, neuron);
+      return;
+    }
     if (e.activation != files::kFannSigmoid) {
       Fail(line, neuron() + " has activation function " + ActivationName(e.activation) +
                      ": only " + ActivationName(files::kFannSigmoid) + " converts");
@@ -474,7 +546,39 @@ private:
     }
   }
 
+  // Every neuron of a layer but its bias neuron has the layer's first
+  // neuron's activation function and steepness, one with a counterpart.
+  template <class Name>
+  void CheckLayerActivation(const NeuronEntry& e, size_t layer, uint64_t index,
+                            const Name& neuron) {
+    if (index == 0) {
+      const files::FannActivation* a = CounterpartOf(e.activation);
+      if (a == nullptr) {
+        Fail(line, neuron() + " has activation function " + ActivationName(e.activation) +
+                       ", which has no counterpart here: only " + CounterpartNames() +
+                       " convert");
+      }
+      if (!std::isfinite(a->factor * e.steepness)) {
+        Fail(line, neuron() + " has activation steepness " + e.steepnessText +
+                       ", too large: our steepness is " + ShortestText(a->factor) +
+                       " times FANN's and must be finite");
+      }
+      layerActivations[layer] = {e.activation, e.steepness, e.steepnessText};
+      return;
+    }
+    const LayerActivation& first = layerActivations[layer];
+    if (e.activation != first.activation || e.steepness != first.steepness) {
+      Fail(line, neuron() + " has activation function " + ActivationName(e.activation) +
+                     " at steepness " + e.steepnessText + " and neuron 0 of its layer " +
+                     ActivationName(first.activation) + " at steepness " +
+                     first.steepnessText +
+                     ": only layers whose neurons share one activation function and steepness "
+                     "convert");
+    }
+  }
+
   void ReadNeurons() {
+    layerActivations.assign(sizes.size(), LayerActivation{});
     uint64_t total = 0;
     for (uint64_t size : sizes) total += size;
     StreamCursor cursor = KeyedStream(files::kFannNeuronsKey, "a list of neurons");
@@ -553,6 +657,79 @@ private:
     return weights;
   }
 
+  // ---- Scaling ---------------------------------------------------------------
+
+  // The eight lines after "scale_included=1", and the affine maps they
+  // make: FANN's ((x - mean) / deviation + 1) * factor + new_min is ours,
+  // x * scale + offset, with scale = factor / deviation and offset =
+  // factor - mean * scale + new_min, worked out in double and rounded once.
+  // A side that maps every value to itself is left out.
+  void ReadScaling() {
+    std::vector<double> values[8];
+    int64_t keyLines[8];
+    for (int k = 0; k < 8; ++k) {
+      const uint64_t count = static_cast<uint64_t>(k < 4 ? inputs : outputs);
+      values[k] = ReadScaleLine(files::kFannScaleKeys[k], count, k < 4 ? "input" : "output");
+      keyLines[k] = line;
+    }
+    ScalingOf(values, keyLines, 0, scaling.inputScale, scaling.inputOffset);
+    ScalingOf(values + 4, keyLines + 4, 1, scaling.outputScale, scaling.outputOffset);
+  }
+
+  std::vector<double> ReadScaleLine(std::string_view key, uint64_t count, const char* item) {
+    StreamCursor cursor = KeyedStream(key, "a list of numbers");
+    std::vector<double> values;
+    values.reserve(std::min(static_cast<size_t>(count), kFirstWeights));
+    const std::string keyText(key);
+    for (uint64_t i = 0; !cursor.AtEnd(); ++i) {
+      if (i == count) {
+        Fail(line, keyText + " holds more than " + Counted(count, "value") + ", one for each " +
+                       item + ": " + cursor.Found());
+      }
+      const std::string_view word = cursor.Word();
+      const auto what = [&] { return "value " + std::to_string(i) + " of " + keyText; };
+      if (word.empty()) Fail(line, what() + " is not a number: " + cursor.Found());
+      ReadReal(word, what);  // its form, as every real of the file
+      double value = 0;
+      std::from_chars(word.data(), word.data() + word.size(), value);
+      values.push_back(value);
+    }
+    if (values.size() != count) {
+      Fail(line, keyText + " holds " + Counted(values.size(), "value") + ", expected " +
+                     std::to_string(count) + ", one for each " + item);
+    }
+    lines.EndLine();
+    return values;
+  }
+
+  // values: mean, deviation, new_min, factor, each one per input (output).
+  void ScalingOf(const std::vector<double>* values, const int64_t* keyLines, int side,
+                 std::vector<float>& scale, std::vector<float>& offset) const {
+    bool identity = true;
+    for (size_t i = 0; i < values[0].size(); ++i) {
+      const double mean = values[0][i], deviation = values[1][i];
+      const double newMin = values[2][i], factor = values[3][i];
+      const double s = factor / deviation;
+      const double o = factor - mean * s + newMin;
+      const float s32 = static_cast<float>(s), o32 = static_cast<float>(o);
+      if (!std::isfinite(s32) || !std::isfinite(o32) || s32 == 0.0f) {
+        const std::string place = (side == 0 ? "input " : "output ") + std::to_string(i);
+        Fail(keyLines[deviation == 0 ? 1 : 3],
+             "the scaling of " + place + " (mean " + ShortestText(mean) + ", deviation " +
+                 ShortestText(deviation) + ", new_min " + ShortestText(newMin) + ", factor " +
+                 ShortestText(factor) + ") gives scale " + ShortestText(s) + " and offset " +
+                 ShortestText(o) + ": expected a finite scale other than 0 and a finite offset");
+      }
+      scale.push_back(s32);
+      offset.push_back(o32);
+      identity = identity && s32 == 1.0f && o32 == 0.0f;
+    }
+    if (identity) {
+      scale.clear();
+      offset.clear();
+    }
+  }
+
   void ReadEnd() {
     if (lines.SkipBlankLines()) return;
     // Enough of the text for Quoted, which shows at most 40 bytes.
@@ -572,11 +749,27 @@ private:
   std::vector<uint64_t> sizes;
   uint64_t connections = 0;
   int32_t inputs = 0, outputs = 0, hidden = 0, width = 0;
+  // The layered reader's own.
+  struct LayerActivation {
+    uint64_t activation = 0;
+    float steepness = 0;
+    std::string steepnessText;
+  };
+  const bool layered;
+  bool scaleIncluded = false;
+  Scaling scaling;
+  std::vector<LayerActivation> layerActivations;  // each layer's, from its first neuron
 };
 
 }  // namespace
 
-FeedForwardNet files::ReadFannNetwork(TextSource& source) { return FannReader(source).Read(); }
+FeedForwardNet files::ReadFannNetwork(TextSource& source) {
+  return FannReader(source, Target::kFeedForward).Read();
+}
+
+Network files::ReadFannLayeredNetwork(TextSource& source) {
+  return FannReader(source, Target::kLayered).ReadLayered();
+}
 
 FeedForwardNet ParseFannNetwork(std::string_view text, const std::string& name) {
   files::TextSource source(text, name);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "talvo/feed_forward_net.h"
+#include "talvo/network.h"
 
 // What the writer and the reader of network files share; README.md in this
 // folder describes the format.
@@ -16,10 +17,24 @@ class TextSource;
 
 inline constexpr std::string_view kNetworkFormatName = "talvo-network";
 inline constexpr uint64_t kNetworkFormatVersion = 1;
+// The layered form: any widths, activations, steepness and scaling.
+inline constexpr uint64_t kLayeredFormatVersion = 2;
 // The size lines, in order: inputs, outputs, hidden layers, hidden width.
 inline constexpr std::string_view kSizeNames[4] = {"inputs", "outputs", "hidden-layers",
                                                    "hidden-width"};
 inline constexpr std::string_view kLayerWord = "layer";
+// Version 2's lines before the weights: "inputs N", "layers N", then for
+// each layer "layer L width W activation NAME steepness S", then
+// "input-scaling none|affine" and "output-scaling none|affine", each
+// affine one followed by a line of scales and a line of offsets.
+inline constexpr std::string_view kInputsWord = "inputs";
+inline constexpr std::string_view kLayersWord = "layers";
+inline constexpr std::string_view kWidthWord = "width";
+inline constexpr std::string_view kActivationWord = "activation";
+inline constexpr std::string_view kSteepnessWord = "steepness";
+inline constexpr std::string_view kScalingWords[2] = {"input-scaling", "output-scaling"};
+inline constexpr std::string_view kNoScaling = "none";
+inline constexpr std::string_view kAffineScaling = "affine";
 inline constexpr std::string_view kChecksumWord = "checksum";
 inline constexpr int kChecksumDigits = 16;
 
@@ -67,9 +82,16 @@ inline LayerShape LayerShapeOf(const NetworkShape& shape, int64_t index) {
 // anything may have been written into them), or a weight that is infinite
 // or NaN.
 std::optional<std::string> Unsavable(const FeedForwardNet& net);
+// Why `net` can be written in no network file: a weight or a scaling
+// value that is infinite or NaN; or nullopt.
+std::optional<std::string> Unsavable(const Network& net);
 
-// The network that `source` holds, as ParseNetwork reads a text.
+// The network that `source` holds, as ParseNetwork reads a text: a
+// version 1 file, or a version 2 file of FeedForwardNet's form.
 FeedForwardNet ReadNetwork(TextSource& source);
+
+// The network that `source` holds, a file of either version.
+Network ReadLayeredNetwork(TextSource& source);
 
 }  // namespace talvo::files
 

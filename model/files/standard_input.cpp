@@ -8,6 +8,7 @@
 #include "model/files/network_format.h"
 #include "model/files/number_text.h"
 #include "model/files/text_source.h"
+#include "talvo/network_files.h"
 
 namespace talvo {
 
@@ -61,6 +62,11 @@ FeedForwardNet ReadNetworkFromStandardInput() {
 LoadedNetwork ReadAnyNetworkFromStandardInput() {
   files::TextSource source = files::TextSource::StandardInput();
   return files::ReadAnyNetwork(source);
+}
+
+ReadNetwork NetworkFromStandardInput() {
+  files::TextSource source = files::TextSource::StandardInput();
+  return files::ReadAnyLayeredNetwork(source);
 }
 
 DataSet ReadDataFromStandardInput(int32_t inputCount, int32_t outputCount) {

@@ -71,8 +71,8 @@ std::vector<FaultCase> FaultCases() {
       // Format line.
       {"Empty", "", 1, "not a talvo network file: expected \"talvo-network 1\" on the first line"},
       {"OtherFormatName", Sealed(Body(1, "talvo-netwerk 1")), 1, "not a talvo network file"},
-      {"OtherVersion", Sealed(Body(1, "talvo-network 2")), 1,
-       "unsupported version 2, expected \"talvo-network 1\""},
+      {"OtherVersion", Sealed(Body(1, "talvo-network 3")), 1,
+       "unsupported version 3, expected \"talvo-network 1\""},
       {"NoVersion", Sealed(Body(1, "talvo-network")), 1,
        "expected \"talvo-network 1\", found \"talvo-network\""},
       {"ExtraWordAfterVersion", Sealed(Body(1, "talvo-network 1 extra")), 1,
