@@ -140,7 +140,7 @@ void TrainingLine(const Case& c, const Settings& settings, const std::vector<int
   const std::vector<double> t =
       Fastest(counts, settings.rounds, [&](int32_t threads) { train(epochs, threads); });
   const int32_t chosen =
-      talvo::training::SlopeEpochThreads(talvo::kernels::ViewOf(start), c.data.rowCount, 0);
+      talvo::training::SlopeEpochThreads(talvo::Network(start), c.data.rowCount, 0);
   PrintLine(c.name + " (" + std::to_string(c.data.rowCount) + " rows)",
             std::to_string(epochs) + " epochs", chosen, t);
 }

@@ -24,7 +24,7 @@ namespace {
 
 using bench::Shape;
 
-constexpr Shape kShapes[] = {{2, 2, 2, 3}, {16, 4, 2, 32}, {64, 10, 2, 256}};
+constexpr Shape kShapes[] = {{2, 2, 2, 3}, {16, 4, 2, 32}, {64, 10, 2, 256}, {784, 10, 1, 64}};
 std::size_t rowCount = 10000;
 
 talvo::DataSet RandomRows(const Shape& s) {

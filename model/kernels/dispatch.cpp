@@ -28,20 +28,16 @@ void PlainNetwork(const NetView& net, const float* inputs, float* x, float* y, f
   WalkLayers<PlainLayer>(net, inputs, x, y, outputs);
 }
 
-void PlainLayers(const NetView& net, const float* inputs, float* const* outputs) {
-  WalkEveryLayer<PlainLayer>(net, inputs, outputs);
-}
-
 void PlainLogistics(const float* sums, int32_t count, float* out) {
   for (int32_t i = 0; i < count; ++i) out[i] = FeedForwardNet::Logistic(sums[i], 1.0f);
 }
 
 // Every kernel of this build, indexed by KernelIsa.
 constexpr Kernel kKernels[] = {
-    {KernelIsa::kPlain, PlainNetwork, PlainLayers, PlainLogistics},
+    {KernelIsa::kPlain, PlainNetwork, PlainLogistics},
 #if TALVO_X86_KERNELS
-    {KernelIsa::kAvx2, avx2::Network, avx2::Layers, avx2::Logistics},
-    {KernelIsa::kAvx512, avx512::Network, avx512::Layers, avx512::Logistics},
+    {KernelIsa::kAvx2, avx2::Network, avx2::Logistics},
+    {KernelIsa::kAvx512, avx512::Network, avx512::Logistics},
 #endif
 };
 

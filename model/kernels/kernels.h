@@ -88,12 +88,6 @@ inline Path ChoosePath(KernelIsa isa, const NetView& net, int32_t layer, int32_t
 using NetworkKernel = void (*)(const NetView& net, const float* inputs, float* x, float* y,
                                float* outputs);
 
-// A layers kernel: every layer's outputs, layer i's into
-// outputs[i][0 .. its neuronCount), for the activations
-// inputs[0 .. net.inputCount): the forward pass that training needs. No
-// output array may overlap another or the inputs.
-using LayersKernel = void (*)(const NetView& net, const float* inputs, float* const* outputs);
-
 // A logistics kernel: out[i] = Logistic(sums[i], 1.0f) for i < count; out
 // may be sums.
 using LogisticsKernel = void (*)(const float* sums, int32_t count, float* out);
@@ -102,7 +96,6 @@ using LogisticsKernel = void (*)(const float* sums, int32_t count, float* out);
 struct Kernel {
   KernelIsa isa;
   NetworkKernel network;
-  LayersKernel layers;
   LogisticsKernel logistics;
 };
 

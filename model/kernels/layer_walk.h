@@ -33,21 +33,6 @@ inline __attribute__((always_inline)) void WalkLayers(const NetView& net, const 
   }
 }
 
-// The walk of a layers kernel (see LayersKernel): every layer's outputs
-// kept, in outputs[i].
-template <LayerKernel Layer>
-inline __attribute__((always_inline)) void WalkEveryLayer(const NetView& net,
-                                                          const float* inputs,
-                                                          float* const* outputs) {
-  const float* in = inputs;
-  int32_t width = net.inputCount;
-  for (int32_t i = 0; i < net.layerCount; ++i) {
-    Layer(net, i, in, width, outputs[i]);
-    in = outputs[i];
-    width = net.layers[i].neuronCount;
-  }
-}
-
 }  // namespace talvo::kernels
 
 #endif

@@ -4,16 +4,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
 
-#include "reference_eval.h"
+#include "talvo/activation.h"
+#include "talvo/network_shape.h"
 
-// Training written long-hand from the rules of talvo/training.h alone: one
-// flat weight array (layer, neuron, weight, bias last), every sum a plain
-// loop in the order the rules give, no threads, no vectors. It shares no
-// code with the model.
+// Training written long-hand from the rules of talvo/training.h and the
+// arithmetic of talvo/network.h alone: one flat weight array (layer,
+// neuron, weight, bias last), every value a plain loop of scalar float
+// operations in the order the rules give, no blocks, threads or vectors.
+// It shares no code with the model (the activation enumeration and the
+// shape are types only).
 
 enum class ReferenceAlgorithm { kIncremental, kBatch, kRprop };
 
@@ -46,87 +50,292 @@ struct ReferenceTrainingRun {
   const char* stop;                    // "epochs", "target" or "early"
 };
 
+struct ReferenceLayer {
+  int32_t width;
+  talvo::Activation activation;
+  float steepness;
+};
+
+// A network: its inputs, its layers, and its scaling (each array empty or
+// one value per input or output).
+struct ReferenceNetwork {
+  int32_t inputs;
+  std::vector<ReferenceLayer> layers;
+  std::vector<float> inputScale, inputOffset, outputScale, outputOffset;
+};
+
+// FeedForwardNet's form: logistic layers at steepness 1, no scaling.
+inline ReferenceNetwork ReferenceNetworkOf(const talvo::NetworkShape& s) {
+  ReferenceNetwork net{s.inputs, {}, {}, {}, {}, {}};
+  for (int32_t h = 0; h < s.hidden; ++h) {
+    net.layers.push_back({s.width, talvo::Activation::kLogistic, 1.0f});
+  }
+  net.layers.push_back({s.outputs, talvo::Activation::kLogistic, 1.0f});
+  return net;
+}
+
+inline size_t ReferenceWeightCount(const ReferenceNetwork& net) {
+  size_t count = 0;
+  int32_t inputs = net.inputs;
+  for (const ReferenceLayer& layer : net.layers) {
+    count += static_cast<size_t>(layer.width) * (static_cast<size_t>(inputs) + 1);
+    inputs = layer.width;
+  }
+  return count;
+}
+
 namespace reference_training {
 
-// Every layer's outputs, and the layers' inputs: in[l] is layer l's input.
+// e^u, e^u - 1 as talvo/network.h's E and M are written in
+// model/network/README.md: u = k ln 2 + r with k = round(u / ln 2) (by
+// adding and taking away 1.5 * 2^23), ln 2 in a high part of 15 bits and a
+// low part; (e^r - 1 - r) / r^2 by Horner's rule from 1/7! down to 1/2!;
+// then 2^k in two factors.
+inline float TwoTo(int32_t k) { return std::ldexp(1.0f, k); }
+
+struct Reduction {
+  int32_t k;
+  float r;
+  float h;
+};
+
+inline Reduction Reduce(float u) {
+  const float big = 12582912.0f;  // 1.5 * 2^23
+  const float k = std::fma(u, 0x1.715476p+0f, big) - big;  // 1 / ln 2
+  float r = std::fma(-k, 0x1.62e4p-1f, u);  // ln 2: its high part
+  r = std::fma(-k, 0x1.7f7d1cp-20f, r);     // and its low part
+  const float inverseFactorials[6] = {1.0f / 5040.0f, 1.0f / 720.0f, 1.0f / 120.0f,
+                                      1.0f / 24.0f,   1.0f / 6.0f,   0.5f};
+  float h = inverseFactorials[0];
+  for (int i = 1; i < 6; ++i) h = std::fma(h, r, inverseFactorials[i]);
+  return {static_cast<int32_t>(k), r, h};
+}
+
+inline float Exp(float u) {
+  if (std::isnan(u)) return u;
+  const Reduction x = Reduce(std::min(std::max(u, -104.0f), 89.0f));
+  const float p = std::fma(std::fma(x.h, x.r, 1.0f), x.r, 1.0f);
+  const int32_t half = x.k / 2;
+  return p * TwoTo(half) * TwoTo(x.k - half);
+}
+
+inline float ExpMinusOne(float u) {
+  if (std::isnan(u) || u == 0.0f) return u;
+  if (u > 88.0f) return Exp(u);
+  const Reduction x = Reduce(std::max(u, -18.0f));
+  const float q = std::fma(x.h, x.r * x.r, x.r);
+  const float s = TwoTo(x.k);
+  return x.k < -24 ? std::fma(s, q, s) - 1.0f : std::fma(s, q, s - 1.0f);
+}
+
+// Linear interpolation of `value` between six points, `below` and `above`
+// beyond them; the slopes each (value[i+1] - value[i]) / (point[i+1] -
+// point[i]) in float.
+inline float Interpolate(const double (&exactPoints)[6], const float (&value)[6], float below,
+                         float above, float t) {
+  float point[6];
+  for (int i = 0; i < 6; ++i) point[i] = static_cast<float>(exactPoints[i]);
+  if (t < point[0]) return below;
+  if (t > point[5]) return above;
+  int i = 4;
+  while (i > 0 && t < point[i]) --i;
+  const float slope = (value[i + 1] - value[i]) / (point[i + 1] - point[i]);
+  return std::fma(t - point[i], slope, value[i]);
+}
+
+// The logistic's points: t = ln(p / (1 - p)) for its values p.
+inline float Stepwise(float t) {
+  const float p[6] = {0.005f, 0.05f, 0.25f, 0.75f, 0.95f, 0.995f};
+  const double at[6] = {std::log(0.005 / 0.995), std::log(0.05 / 0.95), std::log(0.25 / 0.75),
+                        std::log(0.75 / 0.25),   std::log(0.95 / 0.05), std::log(0.995 / 0.005)};
+  return Interpolate(at, p, 0.0f, 1.0f, t);
+}
+
+// tanh's points: t = atanh(q) for its values q.
+inline float StepwiseSymmetric(float t) {
+  const float q[6] = {-0.99f, -0.9f, -0.5f, 0.5f, 0.9f, 0.99f};
+  const double at[6] = {std::atanh(-0.99), std::atanh(-0.9), std::atanh(-0.5),
+                        std::atanh(0.5),   std::atanh(0.9),  std::atanh(0.99)};
+  return Interpolate(at, q, -1.0f, 1.0f, t);
+}
+
+inline float Activation(talvo::Activation f, float t) {
+  using A = talvo::Activation;
+  switch (f) {
+    case A::kLogistic: return 1.0f / (1.0f + Exp(-t));
+    case A::kTanh: {
+      const float m = ExpMinusOne(-2.0f * std::fabs(t));
+      const float magnitude = -m / (2.0f + m);
+      return std::signbit(t) ? -magnitude : magnitude;
+    }
+    case A::kLinear: return t;
+    case A::kLinearPiece: return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    case A::kLinearPieceSymmetric: return t < -1.0f ? -1.0f : (t > 1.0f ? 1.0f : t);
+    case A::kRelu: return t < 0.0f ? 0.0f : t;
+    case A::kLeakyRelu: return t < 0.0f ? 0.01f * t : t;
+    case A::kStepwise: return Stepwise(t);
+    case A::kStepwiseSymmetric: return StepwiseSymmetric(t);
+    case A::kSoftmax: break;
+  }
+  return std::numeric_limits<float>::quiet_NaN();
+}
+
+// f'(t) from t and y, as training uses it: the stepwise ones the smooth
+// function's; the pieces 1 strictly inside; the ReLUs' at 0 that below it.
+inline float Derivative(talvo::Activation f, float t, float y) {
+  using A = talvo::Activation;
+  switch (f) {
+    case A::kLogistic:
+    case A::kStepwise: return y * (1.0f - y);
+    case A::kTanh:
+    case A::kStepwiseSymmetric: return std::fma(-y, y, 1.0f);
+    case A::kLinear: return 1.0f;
+    case A::kLinearPiece: return (t > 0.0f && t < 1.0f) ? 1.0f : 0.0f;
+    case A::kLinearPieceSymmetric: return (t > -1.0f && t < 1.0f) ? 1.0f : 0.0f;
+    case A::kRelu: return t > 0.0f ? 1.0f : 0.0f;
+    case A::kLeakyRelu: return t > 0.0f ? 1.0f : 0.01f;
+    case A::kSoftmax: break;
+  }
+  return std::numeric_limits<float>::quiet_NaN();
+}
+
+// Every layer's t and outputs for one row: x[0] the scaled inputs, x[l + 1]
+// layer l's outputs (the last in the network's units), t[l] its steepness
+// x sums.
 struct Pass {
-  std::vector<std::vector<float>> in;   // layer count + 1: the last is the output
+  std::vector<std::vector<float>> x;
+  std::vector<std::vector<float>> t;
   std::vector<std::vector<float>> delta;
 };
 
-inline size_t FirstWeight(const talvo::NetworkShape& s, size_t layer) {
-  const std::vector<int32_t> widths = ReferenceLayerWidths(s);
+inline size_t FirstWeight(const ReferenceNetwork& net, size_t layer) {
   size_t at = 0;
-  int32_t inputs = s.inputs;
+  int32_t inputs = net.inputs;
   for (size_t l = 0; l < layer; ++l) {
-    at += static_cast<size_t>(widths[l]) * (static_cast<size_t>(inputs) + 1);
-    inputs = widths[l];
+    at += static_cast<size_t>(net.layers[l].width) * (static_cast<size_t>(inputs) + 1);
+    inputs = net.layers[l].width;
   }
   return at;
 }
 
-inline Pass Forward(const talvo::NetworkShape& s, const std::vector<float>& w,
-                    const std::vector<float>& x) {
+inline std::vector<float> Softmax(const std::vector<float>& t) {
+  float largest = t[0];
+  for (const float v : t) largest = v > largest ? v : largest;
+  std::vector<float> e;
+  float sum = 0.0f;
+  for (const float v : t) {
+    e.push_back(Exp(v - largest));
+    sum = sum + e.back();
+  }
+  for (float& v : e) v = v / sum;
+  return e;
+}
+
+inline Pass Forward(const ReferenceNetwork& net, const std::vector<float>& w,
+                    const std::vector<float>& raw) {
   Pass p;
-  p.in.push_back(x);
-  for (int32_t neurons : ReferenceLayerWidths(s)) {
-    const std::vector<float>& in = p.in.back();
-    const size_t start = FirstWeight(s, p.in.size() - 1);
-    std::vector<float> out;
-    for (int32_t n = 0; n < neurons; ++n) {
-      const float* v = &w[start + static_cast<size_t>(n) * (in.size() + 1)];
-      float sum = 0.0f;
-      for (size_t k = 0; k < in.size(); ++k) {
-        sum = static_cast<float>(sum + static_cast<double>(v[k]) * in[k]);
-      }
-      sum = static_cast<float>(sum - static_cast<double>(v[in.size()]));
-      out.push_back(ReferenceLogistic(sum));
+  std::vector<float> x = raw;
+  for (size_t i = 0; i < x.size() && !net.inputScale.empty(); ++i) {
+    x[i] = std::fma(x[i], net.inputScale[i], net.inputOffset[i]);
+  }
+  p.x.push_back(x);
+  for (size_t l = 0; l < net.layers.size(); ++l) {
+    const ReferenceLayer& layer = net.layers[l];
+    const std::vector<float>& in = p.x.back();
+    const float* neuron = &w[FirstWeight(net, l)];
+    std::vector<float> t;
+    for (int32_t j = 0; j < layer.width; ++j, neuron += in.size() + 1) {
+      float s = 0.0f;
+      for (size_t k = 0; k < in.size(); ++k) s = std::fma(neuron[k], in[k], s);
+      s = s - neuron[in.size()];
+      t.push_back(layer.steepness * s);
     }
-    p.in.push_back(out);
+    std::vector<float> y;
+    if (layer.activation == talvo::Activation::kSoftmax) {
+      y = Softmax(t);
+    } else {
+      for (const float v : t) y.push_back(Activation(layer.activation, v));
+    }
+    p.t.push_back(t);
+    p.x.push_back(y);
   }
   return p;
 }
 
-// Deltas from the last layer back; returns the row's squared errors.
-inline double Backward(const talvo::NetworkShape& s, const std::vector<float>& w,
-                       const std::vector<float>& d, Pass& p) {
-  const size_t layers = p.in.size() - 1;
-  p.delta.assign(layers, {});
+// The outputs in the user's units.
+inline std::vector<float> Descaled(const ReferenceNetwork& net, std::vector<float> y) {
+  for (size_t j = 0; j < y.size() && !net.outputScale.empty(); ++j) {
+    y[j] = (y[j] - net.outputOffset[j]) / net.outputScale[j];
+  }
+  return y;
+}
+
+inline double RowSquares(const ReferenceNetwork& net, const Pass& p,
+                         const std::vector<float>& d) {
+  const std::vector<float> y = Descaled(net, p.x.back());
   double squares = 0.0;
-  const std::vector<float>& y = p.in[layers];
   for (size_t j = 0; j < y.size(); ++j) {
     const float e = d[j] - y[j];
     squares += static_cast<double>(e) * static_cast<double>(e);
-    const float g = y[j] * (1.0f - y[j]);
-    p.delta[layers - 1].push_back(g * e);
-  }
-  for (size_t l = layers - 1; l-- > 0;) {
-    const std::vector<float>& out = p.in[l + 1];
-    const size_t start = FirstWeight(s, l + 1);
-    for (size_t j = 0; j < out.size(); ++j) {
-      float sum = 0.0f;
-      for (size_t k = 0; k < p.delta[l + 1].size(); ++k) {
-        const float wkj = w[start + k * (out.size() + 1) + j];
-        const float term = wkj * p.delta[l + 1][k];
-        sum = sum + term;
-      }
-      const float g = out[j] * (1.0f - out[j]);
-      p.delta[l].push_back(g * sum);
-    }
   }
   return squares;
 }
 
-// Each weight's slope in flat order.
-inline std::vector<float> Slopes(const Pass& p) {
-  std::vector<float> v;
-  for (size_t l = 0; l + 1 < p.in.size(); ++l) {
-    for (const float delta : p.delta[l]) {
-      for (const float x : p.in[l]) v.push_back(delta * x);
-      v.push_back(delta * -1.0f);
+// delta = steepness * (f'(t) * g); softmax's steepness * (y_i * (g_i -
+// sum_k y_k g_k)), the sum an fma chain in ascending k.
+inline std::vector<float> Deltas(const ReferenceLayer& layer, const std::vector<float>& t,
+                                 const std::vector<float>& y, const std::vector<float>& g) {
+  std::vector<float> delta;
+  if (layer.activation == talvo::Activation::kSoftmax) {
+    float dot = 0.0f;
+    for (size_t k = 0; k < y.size(); ++k) dot = std::fma(y[k], g[k], dot);
+    for (size_t i = 0; i < y.size(); ++i) {
+      delta.push_back(layer.steepness * (y[i] * (g[i] - dot)));
+    }
+    return delta;
+  }
+  for (size_t j = 0; j < y.size(); ++j) {
+    delta.push_back(layer.steepness * (Derivative(layer.activation, t[j], y[j]) * g[j]));
+  }
+  return delta;
+}
+
+// Every delta, from the last layer back.
+inline void Backward(const ReferenceNetwork& net, const std::vector<float>& w,
+                     const std::vector<float>& d, Pass& p) {
+  const size_t layers = net.layers.size();
+  p.delta.assign(layers, {});
+  std::vector<float> g;
+  for (size_t j = 0; j < d.size(); ++j) {
+    const float scaled =
+        net.outputScale.empty() ? d[j] : std::fma(d[j], net.outputScale[j], net.outputOffset[j]);
+    g.push_back(scaled - p.x.back()[j]);
+  }
+  for (size_t l = layers; l-- > 0;) {
+    p.delta[l] = Deltas(net.layers[l], p.t[l], p.x[l + 1], g);
+    if (l == 0) break;
+    // The signal at layer l - 1's outputs.
+    const size_t n = p.x[l].size();
+    const size_t start = FirstWeight(net, l);
+    g.assign(n, 0.0f);
+    for (size_t j = 0; j < n; ++j) {
+      for (size_t k = 0; k < p.delta[l].size(); ++k) {
+        g[j] = std::fma(w[start + k * (n + 1) + j], p.delta[l][k], g[j]);
+      }
     }
   }
-  return v;
+}
+
+// slopes = fma(delta, x, slopes) for every weight in flat order, the bias's
+// x being -1.
+inline void AddSlopes(const Pass& p, std::vector<float>& slopes) {
+  size_t i = 0;
+  for (size_t l = 0; l < p.delta.size(); ++l) {
+    for (const float delta : p.delta[l]) {
+      for (const float x : p.x[l]) slopes[i] = std::fma(delta, x, slopes[i]), ++i;
+      slopes[i] = std::fma(delta, -1.0f, slopes[i]), ++i;
+    }
+  }
 }
 
 constexpr size_t kChunk = 64;
@@ -153,20 +362,15 @@ struct Shuffle {
   }
 };
 
-inline double MeanSquares(const talvo::NetworkShape& s, const std::vector<float>& w,
+inline double MeanSquares(const ReferenceNetwork& net, const std::vector<float>& w,
                           const ReferenceRows& rows, size_t begin, size_t end) {
   double total = 0.0, chunk = 0.0;
   for (size_t r = begin; r < end; ++r) {
-    const Pass p = Forward(s, w, rows.inputs[r]);
-    double row = 0.0;
-    for (size_t j = 0; j < p.in.back().size(); ++j) {
-      const float e = rows.desired[r][j] - p.in.back()[j];
-      row += static_cast<double>(e) * static_cast<double>(e);
-    }
-    chunk += row;
+    chunk += RowSquares(net, Forward(net, w, rows.inputs[r]), rows.desired[r]);
     if ((r - begin + 1) % kChunk == 0 || r + 1 == end) total += chunk, chunk = 0.0;
   }
-  return total / (static_cast<double>(end - begin) * static_cast<double>(s.outputs));
+  const size_t outputs = static_cast<size_t>(net.layers.back().width);
+  return total / (static_cast<double>(end - begin) * static_cast<double>(outputs));
 }
 
 // The weights and the state every algorithm carries between rows and
@@ -181,24 +385,24 @@ struct State {
 
 // One epoch's rows: incremental updates after each, or the summed slopes
 // into `total`; returns the squared errors, summed chunk by chunk.
-inline double Rows(const talvo::NetworkShape& s, const ReferenceRows& rows,
+inline double Rows(const ReferenceNetwork& net, const ReferenceRows& rows,
                    const std::vector<size_t>& order, const ReferenceTrainingOptions& o,
                    State& state, std::vector<float>& total) {
   double squares = 0.0, chunkSquares = 0.0;
   std::vector<float> chunkSlopes(state.w.size(), 0.0f);
   for (size_t p = 0; p < order.size(); ++p) {
-    Pass pass = Forward(s, state.w, rows.inputs[order[p]]);
-    chunkSquares += Backward(s, state.w, rows.desired[order[p]], pass);
-    const std::vector<float> v = Slopes(pass);
-    for (size_t i = 0; i < v.size(); ++i) {
-      if (o.algorithm == ReferenceAlgorithm::kIncremental) {
-        const float scaled = o.rate * v[i];
-        const float carried = o.momentum * state.change[i];
-        state.change[i] = scaled + carried;
+    Pass pass = Forward(net, state.w, rows.inputs[order[p]]);
+    chunkSquares += RowSquares(net, pass, rows.desired[order[p]]);
+    Backward(net, state.w, rows.desired[order[p]], pass);
+    if (o.algorithm == ReferenceAlgorithm::kIncremental) {
+      std::vector<float> v(state.w.size(), 0.0f);
+      AddSlopes(pass, v);
+      for (size_t i = 0; i < v.size(); ++i) {
+        state.change[i] = std::fma(o.rate, v[i], o.momentum * state.change[i]);
         state.w[i] = state.w[i] + state.change[i];
-      } else {
-        chunkSlopes[i] = chunkSlopes[i] + v[i];
       }
+    } else {
+      AddSlopes(pass, chunkSlopes);
     }
     if ((p + 1) % kChunk == 0 || p + 1 == order.size()) {
       squares += chunkSquares;
@@ -215,7 +419,7 @@ inline void EndOfEpoch(const ReferenceTrainingOptions& o, size_t trained,
                        const std::vector<float>& total, State& state) {
   if (o.algorithm == ReferenceAlgorithm::kBatch) {
     const float c = static_cast<float>(static_cast<double>(o.rate) / static_cast<double>(trained));
-    for (size_t i = 0; i < total.size(); ++i) state.w[i] = state.w[i] + c * total[i];
+    for (size_t i = 0; i < total.size(); ++i) state.w[i] = std::fma(c, total[i], state.w[i]);
   }
   if (o.algorithm != ReferenceAlgorithm::kRprop) return;
   for (size_t i = 0; i < total.size(); ++i) {
@@ -234,7 +438,7 @@ inline void EndOfEpoch(const ReferenceTrainingOptions& o, size_t trained,
 
 }  // namespace reference_training
 
-inline ReferenceTrainingRun ReferenceTrain(const talvo::NetworkShape& s,
+inline ReferenceTrainingRun ReferenceTrain(const ReferenceNetwork& net,
                                            const std::vector<float>& w,
                                            const ReferenceRows& rows,
                                            const ReferenceTrainingOptions& o) {
@@ -242,6 +446,7 @@ inline ReferenceTrainingRun ReferenceTrain(const talvo::NetworkShape& s,
   const size_t all = rows.inputs.size();
   const size_t held = static_cast<size_t>(std::floor(static_cast<double>(all) * o.validationFraction));
   const size_t trained = all - held;
+  const size_t outputs = static_cast<size_t>(net.layers.back().width);
   std::vector<size_t> order(trained);
   for (size_t i = 0; i < trained; ++i) order[i] = i;
   Shuffle shuffle{o.seed};
@@ -253,12 +458,12 @@ inline ReferenceTrainingRun ReferenceTrain(const talvo::NetworkShape& s,
   for (int64_t epoch = 1; epoch <= o.epochs; ++epoch) {
     if (o.shuffle) shuffle.Apply(order);
     std::vector<float> total(w.size(), 0.0f);
-    const double squares = Rows(s, rows, order, o, state, total);
+    const double squares = Rows(net, rows, order, o, state, total);
     EndOfEpoch(o, trained, total, state);
     const double trainingError =
-        squares / (static_cast<double>(trained) * static_cast<double>(s.outputs));
+        squares / (static_cast<double>(trained) * static_cast<double>(outputs));
     const double validationError = held == 0 ? std::numeric_limits<double>::quiet_NaN()
-                                             : MeanSquares(s, state.w, rows, trained, all);
+                                             : MeanSquares(net, state.w, rows, trained, all);
     run.epochs.push_back({trainingError, validationError});
     run.weights = state.w;
     if (held > 0 && validationError < best) {
@@ -277,6 +482,14 @@ inline ReferenceTrainingRun ReferenceTrain(const talvo::NetworkShape& s,
     }
   }
   return run;
+}
+
+// FeedForwardNet's form, trained as the Network of the same function.
+inline ReferenceTrainingRun ReferenceTrain(const talvo::NetworkShape& s,
+                                           const std::vector<float>& w,
+                                           const ReferenceRows& rows,
+                                           const ReferenceTrainingOptions& o) {
+  return ReferenceTrain(ReferenceNetworkOf(s), w, rows, o);
 }
 
 #endif

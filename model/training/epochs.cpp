@@ -6,10 +6,10 @@
 #include <memory>
 #include <mutex>
 
-#include "model/forward_pass.h"
-#include "model/row_split.h"
+#include "model/network/float_environment.h"
 #include "model/threads/shares.h"
 #include "model/threads/thread_pool.h"
+#include "model/training/updates.h"
 #include "talvo/training.h"
 
 namespace talvo::training {
@@ -26,42 +26,40 @@ std::size_t ChunkEnd(int64_t chunk, std::size_t rows) {
   return std::min(rows, ChunkBegin(chunk + 1));
 }
 
-// One thread's passes over the rows of a block.
-class BlockPasses {
-public:
-  BlockPasses(const kernels::NetView& view, kernels::LayersKernel kernel) {
-    for (int r = 0; r < RowPass::kBlockRows; ++r) {
-      passes[r] = std::make_unique<RowPass>(view, kernel);
-      pointers[r] = passes[r].get();
-    }
-  }
-  RowPass* const* All() { return pointers; }
-
-private:
-  std::unique_ptr<RowPass> passes[RowPass::kBlockRows];
-  RowPass* pointers[RowPass::kBlockRows];
+// Row r's inputs and desired outputs for the rows order[first ..].
+struct BlockRows {
+  const float* inputs[kBlockRows];
+  const float* desired[kBlockRows];
+  int count;
 };
+
+BlockRows RowsAt(const DataSet& data, const std::vector<std::size_t>& order, std::size_t first,
+                 std::size_t end) {
+  BlockRows rows{};
+  rows.count = static_cast<int>(std::min<std::size_t>(kBlockRows, end - first));
+  for (int b = 0; b < rows.count; ++b) {
+    rows.inputs[b] = data.InputsOf(order[first + b]);
+    rows.desired[b] = data.OutputsOf(order[first + b]);
+  }
+  return rows;
+}
 
 // The squares and slopes of one chunk, each summed from zero row by row,
 // a block of rows at a time.
-PassResult ChunkSlopes(BlockPasses& passes, const kernels::NetView& view, const WeightIndex& index,
-                       const DataSet& data, const std::vector<std::size_t>& order,
-                       int64_t chunk, std::vector<float>& slopes) {
+PassResult ChunkSlopes(RowBlock& block, const DataSet& data,
+                       const std::vector<std::size_t>& order, int64_t chunk,
+                       std::vector<float>& slopes) {
   PassResult result;
   std::fill(slopes.begin(), slopes.end(), 0.0f);
   const std::size_t end = ChunkEnd(chunk, order.size());
-  for (std::size_t first = ChunkBegin(chunk); first < end; first += RowPass::kBlockRows) {
-    const int count = static_cast<int>(std::min<std::size_t>(RowPass::kBlockRows, end - first));
-    const float* inputs[RowPass::kBlockRows];
-    const float* desired[RowPass::kBlockRows];
-    for (int b = 0; b < count; ++b) {
-      inputs[b] = data.InputsOf(order[first + b]);
-      desired[b] = data.OutputsOf(order[first + b]);
-    }
-    double squares[RowPass::kBlockRows];
-    Fault faults[RowPass::kBlockRows];
-    RowPass::RunBlock(passes.All(), count, inputs, desired, squares, faults);
-    for (int b = 0; b < count; ++b) {
+  for (std::size_t first = ChunkBegin(chunk); first < end; first += kBlockRows) {
+    const BlockRows rows = RowsAt(data, order, first, end);
+    double squares[kBlockRows];
+    Fault faults[kBlockRows];
+    block.Forward(rows.inputs, rows.count);
+    block.SquaredErrorSignal(rows.desired, squares, faults);
+    block.Backward(faults);
+    for (int b = 0; b < rows.count; ++b) {
       result.squares += squares[b];
       if (faults[b].found) {
         result.fault = faults[b];
@@ -69,29 +67,38 @@ PassResult ChunkSlopes(BlockPasses& passes, const kernels::NetView& view, const 
         return result;
       }
     }
-    AddSlopes(view, index, passes.All(), count, slopes.data());
+    block.AddSlopes(slopes.data());
   }
   return result;
 }
 
 }  // namespace
 
-PassResult IncrementalEpoch(FeedForwardNet& net, const WeightIndex& index, const DataSet& data,
+PassResult IncrementalEpoch(Network& net, const DataSet& data,
                             const std::vector<std::size_t>& order, float rate, float momentum,
                             std::vector<float>& previous) {
-  const kernels::NetView view = kernels::ViewOf(net);
-  RowPass pass(view, kernels::ActiveKernel().layers);
+  const network::FloatEnvironment environment;
+  RowBlock block(net);
+  std::vector<float> slopes(previous.size());
   PassResult result;
   for (int64_t chunk = 0; chunk < ChunkCount(order.size()); ++chunk) {
     double squares = 0.0;
     for (std::size_t p = ChunkBegin(chunk); p < ChunkEnd(chunk, order.size()); ++p) {
-      const std::size_t r = order[p];
-      squares += pass.Run(data.InputsOf(r), data.OutputsOf(r), result.fault);
+      const BlockRows row = RowsAt(data, order, p, p + 1);
+      double square = 0.0;
+      block.Forward(row.inputs, 1);
+      block.SquaredErrorSignal(row.desired, &square, &result.fault);
+      block.Backward(&result.fault);
+      squares += square;
       if (!result.fault.found) {
-        UpdateIncrementally(net, index, pass, rate, momentum, previous.data(), result.fault);
+        std::fill(slopes.begin(), slopes.end(), 0.0f);
+        block.AddSlopes(slopes.data());
+        IncrementalUpdate(net.MutableWeights(), previous.data(), slopes.data(), slopes.size(),
+                          rate, momentum);
+        result.fault = FirstNonFiniteWeight(net);
       }
       if (result.fault.found) {
-        result.faultRow = static_cast<int64_t>(r);
+        result.faultRow = static_cast<int64_t>(order[p]);
         return result;
       }
     }
@@ -121,14 +128,14 @@ constexpr int64_t kTermsPerUnit = int64_t{1} << 18;
 constexpr int64_t kUnitsPerThread = 4;
 
 // A chunk's forward passes, deltas and slopes: about three passes a row.
-int64_t ChunkTerms(const kernels::NetView& view) {
-  return 3 * kTrainingChunkRows * TermsPerRow(view);
+int64_t ChunkTerms(const Network& net) {
+  return 3 * kTrainingChunkRows * static_cast<int64_t>(net.CountWeights());
 }
 
-SlopeUnits UnitsOf(const kernels::NetView& view, std::size_t rows, int32_t requested) {
+SlopeUnits UnitsOf(const Network& net, std::size_t rows, int32_t requested) {
   const int64_t chunks = ChunkCount(rows);
-  const int64_t chunkTerms = ChunkTerms(view);
-  const int32_t threads = SlopeEpochThreads(view, rows, requested);
+  const int64_t chunkTerms = ChunkTerms(net);
+  const int32_t threads = SlopeEpochThreads(net, rows, requested);
   const int64_t balanced = chunks / (kUnitsPerThread * threads);
   const int64_t perUnit = std::max<int64_t>(1, std::min(balanced, kTermsPerUnit / chunkTerms));
   return {chunks, perUnit, threads};
@@ -142,13 +149,11 @@ public:
         results(static_cast<std::size_t>(chunksPerUnit)) {}
 
   // The unit's chunks until one stops at a value that is not finite.
-  void Run(BlockPasses& passes, const kernels::NetView& view, const WeightIndex& index,
-           const DataSet& data, const std::vector<std::size_t>& order, const SlopeUnits& units,
-           int64_t unit, std::vector<float>& chunk) {
+  void Run(RowBlock& block, const DataSet& data, const std::vector<std::size_t>& order,
+           const SlopeUnits& units, int64_t unit, std::vector<float>& chunk) {
     ran = 0;
     for (int64_t c = units.First(unit); c < units.End(unit); ++c) {
-      results[static_cast<std::size_t>(ran)] =
-          ChunkSlopes(passes, view, index, data, order, c, chunk);
+      results[static_cast<std::size_t>(ran)] = ChunkSlopes(block, data, order, c, chunk);
       std::copy(chunk.begin(), chunk.end(), slopes.begin() + Offset(ran));
       if (results[static_cast<std::size_t>(ran++)].fault.found) return;
     }
@@ -250,101 +255,52 @@ private:
 
 }  // namespace
 
-int32_t SlopeEpochThreads(const kernels::NetView& view, std::size_t rows, int32_t requested) {
+int32_t SlopeEpochThreads(const Network& net, std::size_t rows, int32_t requested) {
   const int64_t chunks = ChunkCount(rows);
-  return threads::ThreadsFor(chunks * ChunkTerms(view), threads::kTrainingCosts, requested,
+  return threads::ThreadsFor(chunks * ChunkTerms(net), threads::kTrainingCosts, requested,
                              chunks);
 }
 
-PassResult SlopeEpoch(const FeedForwardNet& net, const WeightIndex& index, const DataSet& data,
+PassResult SlopeEpoch(const Network& net, const DataSet& data,
                       const std::vector<std::size_t>& order, int32_t threads,
                       std::vector<float>& slopes) {
-  const kernels::NetView view = kernels::ViewOf(net);
-  const kernels::LayersKernel kernel = kernels::ActiveKernel().layers;
-  const SlopeUnits units = UnitsOf(view, order.size(), threads);
+  const SlopeUnits units = UnitsOf(net, order.size(), threads);
   std::fill(slopes.begin(), slopes.end(), 0.0f);
-  InOrderSums sums(units, index.Count(), slopes);
+  InOrderSums sums(units, slopes.size(), slopes);
   std::atomic<int64_t> nextUnit{0};
   threads::RunShares(units.threads, [&](int32_t) {
-    BlockPasses passes(view, kernel);
-    std::vector<float> chunk(index.Count());
+    const network::FloatEnvironment environment;
+    RowBlock block(net);
+    std::vector<float> chunk(slopes.size());
     for (int64_t u; (u = nextUnit.fetch_add(1)) < units.Count();) {
       UnitSlopes* slot = sums.SlotFor(u);
       if (slot == nullptr) return;
-      if (!sums.Stopped()) slot->Run(passes, view, index, data, order, units, u, chunk);
+      if (!sums.Stopped()) slot->Run(block, data, order, units, u, chunk);
       sums.Ended(u);
     }
   });
   return sums.Total();
 }
 
-double SquaredErrors(const FeedForwardNet& net, const DataSet& data,
+double SquaredErrors(const Network& net, const DataSet& data,
                      const std::vector<std::size_t>& order) {
-  const kernels::NetView view = kernels::ViewOf(net);
-  ForwardPass pass(view);
-  std::vector<float> y(ForwardPass::OutputCount(view));
+  const network::FloatEnvironment environment;
+  RowBlock block(net);
   double total = 0.0;
   for (int64_t chunk = 0; chunk < ChunkCount(order.size()); ++chunk) {
     double squares = 0.0;
-    for (std::size_t p = ChunkBegin(chunk); p < ChunkEnd(chunk, order.size()); ++p) {
-      const std::size_t r = order[p];
-      pass.Run(data.InputsOf(r), y.data());
-      const float* d = data.OutputsOf(r);
-      double row = 0.0;
-      for (std::size_t j = 0; j < y.size(); ++j) {
-        const float e = d[j] - y[j];
-        row += static_cast<double>(e) * static_cast<double>(e);
-      }
-      squares += row;
+    const std::size_t end = ChunkEnd(chunk, order.size());
+    for (std::size_t first = ChunkBegin(chunk); first < end; first += kBlockRows) {
+      const BlockRows rows = RowsAt(data, order, first, end);
+      double rowSquares[kBlockRows];
+      Fault faults[kBlockRows];
+      block.Forward(rows.inputs, rows.count);
+      block.SquaredErrorSignal(rows.desired, rowSquares, faults);
+      for (int b = 0; b < rows.count; ++b) squares += rowSquares[b];
     }
     total += squares;
   }
   return total;
-}
-
-namespace {
-
-// f(w[i], v[i], i) for every weight of every neuron, then a check of the
-// neuron's weights; records the first that is not finite.
-template <class Update>
-void UpdateEveryWeight(FeedForwardNet& net, const WeightIndex& index, Fault& fault,
-                       Update update) {
-  for (int32_t l = 0; l < static_cast<int32_t>(net.layers.size()); ++l) {
-    NeuronLayer& layer = net.layers[l];
-    const int32_t count = layer.inputsPerNeuron + 1;
-    for (int32_t j = 0; j < layer.neuronCount; ++j) {
-      float* w = layer.neurons[j].weights.data();
-      const std::size_t start = index.Of(l, j);
-      for (int32_t i = 0; i < count; ++i) w[i] = update(w[i], start + static_cast<std::size_t>(i));
-      const int32_t bad = fault.found ? -1 : FirstNonFinite(w, count);
-      if (bad >= 0) fault = {true, l, j, bad, "weight"};
-    }
-  }
-}
-
-}  // namespace
-
-void ApplyBatch(FeedForwardNet& net, const WeightIndex& index, const std::vector<float>& slopes,
-                float c, Fault& fault) {
-  UpdateEveryWeight(net, index, fault, [&](float w, std::size_t i) { return w + c * slopes[i]; });
-}
-
-void ApplyRprop(FeedForwardNet& net, const WeightIndex& index, std::vector<float>& slopes,
-                RpropState& state, Fault& fault) {
-  UpdateEveryWeight(net, index, fault, [&](float w, std::size_t i) {
-    float& step = state.steps[i];
-    float& v = slopes[i];
-    if (state.previousSlopes[i] * v >= 0.0f) {
-      step = std::min(step * 1.2f, 50.0f);
-    } else {
-      step = std::max(step * 0.5f, 0.0f);
-      v = 0.0f;
-    }
-    if (v > 0.0f) w = w + step;
-    if (v < 0.0f) w = w - step;
-    state.previousSlopes[i] = v;
-    return w;
-  });
 }
 
 }  // namespace talvo::training

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/kernels/kernels.h"
-#include "model/training/backprop.h"
+#include "model/training/row_block.h"
 #include "talvo/data_set.h"
-#include "talvo/feed_forward_net.h"
+#include "talvo/network.h"
 
-// One epoch of each kind, over the rows in `order` (indices into the data
-// set), with sums over rows chunk by chunk as talvo/training.h says.
+// The passes of an epoch over the rows in `order` (indices into the data
+// set), with sums over rows chunk by chunk as talvo/training.h says. Each
+// thread that runs them sets its own floating-point environment.
 namespace talvo::training {
 
 // What an epoch's pass over its rows gave.
@@ -22,38 +22,25 @@ struct PassResult {
 };
 
 // An incremental epoch: each row's pass, then its update. `previous` holds
-// the last change of every weight, in ExportWeights order.
-PassResult IncrementalEpoch(FeedForwardNet& net, const WeightIndex& index, const DataSet& data,
+// the last change of every weight, in weight order.
+PassResult IncrementalEpoch(Network& net, const DataSet& data,
                             const std::vector<std::size_t>& order, float rate, float momentum,
                             std::vector<float>& previous);
 
-// The threads SlopeEpoch runs `rows` rows of `view` on for `requested`
+// The threads SlopeEpoch runs `rows` rows of `net` on for `requested`
 // (0 choosing).
-int32_t SlopeEpochThreads(const kernels::NetView& view, std::size_t rows, int32_t requested);
+int32_t SlopeEpochThreads(const Network& net, std::size_t rows, int32_t requested);
 
 // The summed slopes of every weight over the rows in `order`, into
-// `slopes` (ExportWeights order), on up to `threads` threads.
-PassResult SlopeEpoch(const FeedForwardNet& net, const WeightIndex& index, const DataSet& data,
+// `slopes` (weight order), on up to `threads` threads.
+PassResult SlopeEpoch(const Network& net, const DataSet& data,
                       const std::vector<std::size_t>& order, int32_t threads,
                       std::vector<float>& slopes);
 
 // The sum of squared errors of the forward passes over the rows in
-// `order`, chunk by chunk.
-double SquaredErrors(const FeedForwardNet& net, const DataSet& data,
+// `order`, chunk by chunk, in the outputs' own units.
+double SquaredErrors(const Network& net, const DataSet& data,
                      const std::vector<std::size_t>& order);
-
-// Batch training's update: w = w + c * v. Records the first weight that is
-// not finite.
-void ApplyBatch(FeedForwardNet& net, const WeightIndex& index, const std::vector<float>& slopes,
-                float c, Fault& fault);
-
-// iRPROP-'s state and update.
-struct RpropState {
-  std::vector<float> previousSlopes;
-  std::vector<float> steps;
-};
-void ApplyRprop(FeedForwardNet& net, const WeightIndex& index, std::vector<float>& slopes,
-                RpropState& state, Fault& fault);
 
 }  // namespace talvo::training
 

@@ -17,12 +17,11 @@ namespace talvo {
 
 namespace training {
 
-void RequireMatchingCounts(const FeedForwardNet& net, const DataSet& data) {
-  if (data.inputCount != net.inputCount || data.outputCount != net.outputCount) {
+void RequireMatchingCounts(int32_t inputs, int32_t outputs, const DataSet& data) {
+  if (data.inputCount != inputs || data.outputCount != outputs) {
     throw DataRefusal("the data has " + std::to_string(data.inputCount) + " inputs and " +
-                                std::to_string(data.outputCount) + " outputs; the network has " +
-                                std::to_string(net.inputCount) + " and " +
-                                std::to_string(net.outputCount));
+                      std::to_string(data.outputCount) + " outputs; the network has " +
+                      std::to_string(inputs) + " and " + std::to_string(outputs));
   }
 }
 
@@ -39,15 +38,33 @@ void RequireValidTrainingOptions(const TrainingOptions& options) {
   training::RequireValidOptions(options);
 }
 
-TrainingResult Train(FeedForwardNet& net, const DataSet& data, const TrainingOptions& options) {
+namespace {
+
+template <class Net>
+TrainingResult TrainAll(Net& net, const DataSet& data, const TrainingOptions& options) {
   TrainingSession session(net, data, options);
   while (!session.RunEpoch().stop) {
   }
   return session.Result();
 }
 
+}  // namespace
+
+TrainingResult Train(FeedForwardNet& net, const DataSet& data, const TrainingOptions& options) {
+  return TrainAll(net, data, options);
+}
+
+TrainingResult Train(Network& net, const DataSet& data, const TrainingOptions& options) {
+  return TrainAll(net, data, options);
+}
+
 double MeanSquaredError(const FeedForwardNet& net, const DataSet& data) {
-  training::RequireMatchingCounts(net, data);
+  training::RequireMatchingCounts(net.inputCount, net.outputCount, data);
+  return MeanSquaredError(Network(net), data);
+}
+
+double MeanSquaredError(const Network& net, const DataSet& data) {
+  training::RequireMatchingCounts(net.InputCount(), net.OutputCount(), data);
   std::vector<std::size_t> rows(data.rowCount);
   std::iota(rows.begin(), rows.end(), std::size_t{0});
   return training::SquaredErrors(net, data, rows) /

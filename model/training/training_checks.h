@@ -2,7 +2,8 @@
 #define TALVO_MODEL_TRAINING_TRAINING_CHECKS_H
 
 #include "talvo/data_set.h"
-#include "talvo/feed_forward_net.h"
+#include <cstdint>
+
 #include "talvo/training.h"
 
 // What Train, TrainingSession and MeanSquaredError refuse, each with
@@ -10,7 +11,7 @@
 namespace talvo::training {
 
 // The data's input and output counts must be the network's.
-void RequireMatchingCounts(const FeedForwardNet& net, const DataSet& data);
+void RequireMatchingCounts(int32_t inputs, int32_t outputs, const DataSet& data);
 
 // Every option in its range (see TrainingOptions).
 void RequireValidOptions(const TrainingOptions& options);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "model/kernels/kernels.h"
-#include "model/training/backprop.h"
+#include "model/network/float_environment.h"
 #include "model/training/epochs.h"
+#include "model/training/updates.h"
 #include "model/training/shuffle.h"
 #include "model/training/training_checks.h"
 #include "talvo/number_text.h"
@@ -29,8 +29,8 @@ constexpr EpochReport kNoEpoch{0, kNoError, kNoError};
 // The weights of the network at some moment, to go back to.
 class Snapshot {
 public:
-  void Take(const FeedForwardNet& net) { weights = net.ExportWeights(); }
-  void Restore(FeedForwardNet& net) const { net.ImportWeights(weights); }
+  void Take(const Network& net) { weights = net.Weights(); }
+  void Restore(Network& net) const { net.ImportWeights(weights); }
 
 private:
   std::vector<float> weights;
@@ -71,33 +71,23 @@ RowSplit SplitRows(std::size_t rows, double validationFraction) {
   return split;
 }
 
-// The first weight of `net` that is not finite, in weight order.
-Fault FirstNonFiniteWeight(const FeedForwardNet& net) {
-  for (int32_t l = 0; l < static_cast<int32_t>(net.layers.size()); ++l) {
-    const NeuronLayer& layer = net.layers[l];
-    for (int32_t j = 0; j < layer.neuronCount; ++j) {
-      const std::vector<float>& w = layer.neurons[j].weights;
-      const int32_t bad = training::FirstNonFinite(w.data(), static_cast<int32_t>(w.size()));
-      if (bad >= 0) return {true, l, j, bad, "weight"};
-    }
-  }
-  return {};
-}
-
 }  // namespace
 
 class TrainingSession::State {
 public:
-  State(FeedForwardNet& net, const DataSet& data, const TrainingOptions& options)
-      : net(net), data(data), options(options), index(kernels::ViewOf(net)),
-        threads(options.threads), shuffler(options.seed),
-        rows(SplitRows(data.rowCount, options.validationFraction)) {
-    const std::size_t weights = index.Count();
+  State(Network& net, const DataSet& data, const TrainingOptions& options)
+      : net(net), data(data), options(options), threads(options.threads),
+        shuffler(options.seed), rows(SplitRows(data.rowCount, options.validationFraction)) {
+    const auto weights = static_cast<std::size_t>(net.CountWeights());
     previous.assign(weights, 0.0f);
     slopes.assign(weights, 0.0f);
-    rprop.previousSlopes.assign(weights, 0.0f);
-    rprop.steps.assign(weights, 0.1f);
+    previousSlopes.assign(weights, 0.0f);
+    steps.assign(weights, 0.1f);
   }
+
+  // A FeedForwardNet that is given the network's weights after every
+  // epoch, and before onEpoch sees it, so that its readers see them.
+  void MirrorInto(FeedForwardNet* target) { mirror = target; }
 
   EpochOutcome RunEpoch();
   void SetOptions(const TrainingOptions& next);
@@ -121,16 +111,21 @@ private:
     return {false, latest, reason, nonFinite};
   }
 
-  FeedForwardNet& net;
+  void UpdateMirror() {
+    if (mirror != nullptr) mirror->ImportWeights(net.Weights());
+  }
+
+  Network& net;
+  FeedForwardNet* mirror = nullptr;
   const DataSet& data;
   TrainingOptions options;
-  training::WeightIndex index;
   int32_t threads;
   training::Shuffler shuffler;
   RowSplit rows;                // training rows in this epoch's order; the held-out ones
   std::vector<float> previous;  // incremental: each weight's last change
   std::vector<float> slopes;    // batch, iRPROP-: the epoch's summed slopes
-  training::RpropState rprop;
+  std::vector<float> previousSlopes;  // iRPROP-: the last epoch's summed slopes
+  std::vector<float> steps;           // iRPROP-: each weight's step
   Snapshot lastFinite;
   Snapshot best;
   double bestValidation = std::numeric_limits<double>::infinity();
@@ -148,18 +143,21 @@ PassResult TrainingSession::State::Epoch() {
   std::vector<std::size_t>& order = rows.training;
   if (options.shuffle) shuffler.Shuffle(order);
   if (options.algorithm == TrainingAlgorithm::kIncremental) {
-    return training::IncrementalEpoch(net, index, data, order, options.rate, options.momentum,
+    return training::IncrementalEpoch(net, data, order, options.rate, options.momentum,
                                       previous);
   }
-  PassResult pass = training::SlopeEpoch(net, index, data, order, threads, slopes);
+  PassResult pass = training::SlopeEpoch(net, data, order, threads, slopes);
   if (pass.fault.found) return pass;
+  const network::FloatEnvironment environment;
   if (options.algorithm == TrainingAlgorithm::kBatch) {
     const auto c = static_cast<float>(static_cast<double>(options.rate) /
                                       static_cast<double>(order.size()));
-    training::ApplyBatch(net, index, slopes, c, pass.fault);
+    training::BatchUpdate(net.MutableWeights(), slopes.data(), slopes.size(), c);
   } else {
-    training::ApplyRprop(net, index, slopes, rprop, pass.fault);
+    training::RpropUpdate(net.MutableWeights(), slopes.data(), previousSlopes.data(),
+                          steps.data(), slopes.size());
   }
+  pass.fault = training::FirstNonFiniteWeight(net);
   return pass;  // a weight's fault keeps faultRow -1
 }
 
@@ -181,6 +179,7 @@ std::optional<StopReason> TrainingSession::State::StopAfter(const EpochReport& r
       ++sinceBest;
     }
   }
+  UpdateMirror();
   const bool carryOn = !options.onEpoch || options.onEpoch(report);
   if (report.trainingError <= options.targetError) return StopReason::kTargetError;
   if (validating && options.patience > 0 && sinceBest >= options.patience) {
@@ -197,7 +196,7 @@ EpochOutcome TrainingSession::State::RunEpoch() {
   if (nonFinite) return Refusal(StopReason::kNonFinite);
   if (!givenWeightsChecked) {
     givenWeightsChecked = true;
-    const Fault given = FirstNonFiniteWeight(net);
+    const Fault given = training::FirstNonFiniteWeight(net);
     if (given.found) {
       nonFinite = NonFiniteOrigin{0, -1, given.layer, given.neuron, given.weight, given.quantity};
       return Refusal(StopReason::kNonFinite);
@@ -210,6 +209,7 @@ EpochOutcome TrainingSession::State::RunEpoch() {
   const PassResult pass = Epoch();
   if (pass.fault.found) {
     lastFinite.Restore(net);
+    UpdateMirror();
     const Fault& f = pass.fault;
     nonFinite = NonFiniteOrigin{epoch, pass.faultRow, f.layer, f.neuron, f.weight, f.quantity};
     return Refusal(StopReason::kNonFinite);
@@ -221,6 +221,7 @@ EpochOutcome TrainingSession::State::RunEpoch() {
   latest = report;
   held = report;
   lastStop = StopAfter(report);
+  UpdateMirror();
   return {true, report, lastStop, std::nullopt};
 }
 
@@ -237,9 +238,26 @@ void TrainingSession::State::SetOptions(const TrainingOptions& next) {
   options = next;
 }
 
+// A FeedForwardNet is trained as the Network of the same function, which
+// the session owns; the FeedForwardNet is given its weights after every
+// epoch.
+struct TrainingSession::Adapted {
+  explicit Adapted(const FeedForwardNet& net) : network(net) {}
+  Network network;
+};
+
 TrainingSession::TrainingSession(FeedForwardNet& net, const DataSet& data,
                                  const TrainingOptions& options) {
-  training::RequireMatchingCounts(net, data);
+  training::RequireMatchingCounts(net.inputCount, net.outputCount, data);
+  training::RequireValidOptions(options);
+  adapted = std::make_unique<Adapted>(net);
+  state = std::make_unique<State>(adapted->network, data, options);
+  state->MirrorInto(&net);
+}
+
+TrainingSession::TrainingSession(Network& net, const DataSet& data,
+                                 const TrainingOptions& options) {
+  training::RequireMatchingCounts(net.InputCount(), net.OutputCount(), data);
   training::RequireValidOptions(options);
   state = std::make_unique<State>(net, data, options);
 }

@@ -49,10 +49,11 @@ const NonFiniteCase kCases[] = {
     {"infinite input against a zero weight", {2, 1, 1, 2}, {0, 1, 0, 1, 1, 0, 1, 1, 0}, {kInf, 1},
      {1}, talvo::TrainingAlgorithm::kRprop, 0.7f, {1, 0, 1, 0, -1, "error"}},
     // Hidden 1's bias weight 100 gives it the sum -100 and the output
-    // 1 / (1 + e^100) = 3.7e-44, so the output neuron's sum 1e10 * 3.7e-44
-    // leaves its output 0.5: for desired 1e30, e = 1e30 and its delta
-    // 0.25 e = 2.5e29, both finite. Hidden 1's sum of w * delta is
-    // 1e10 * 2.5e29, past FLT_MAX: its delta is infinite.
+    // 1 / (1 + e^100) = 0 (e^100 overflows a float), so the output
+    // neuron's sum 1e10 * 0 leaves its output 0.5: for desired 1e30,
+    // e = 1e30 and its delta 0.25 e = 2.5e29, both finite. Hidden 1's sum
+    // of w * delta is 1e10 * 2.5e29, past FLT_MAX, and its delta
+    // 0 * infinity is NaN.
     {"a delta that overflows", {2, 1, 1, 2}, {0, 0, 0, 0, 0, 100, 0, 1e10f, 0}, {1, 1}, {1e30f},
      talvo::TrainingAlgorithm::kIncremental, 0.7f, {1, 0, 0, 1, -1, "delta"}},
     // A NaN weight given to training: found before the first epoch.

@@ -200,6 +200,7 @@ ReferenceSchedule RunReferenceSchedule(const talvo::NetworkShape& s, const std::
                                        const ReferenceRows& rows,
                                        const std::vector<Stretch>& stretches) {
   using namespace reference_training;
+  const ReferenceNetwork net = ReferenceNetworkOf(s);
   ReferenceSchedule out;
   State state(w);
   std::vector<size_t> order;
@@ -221,11 +222,11 @@ ReferenceSchedule RunReferenceSchedule(const talvo::NetworkShape& s, const std::
     for (int64_t e = 0; e < stretch.epochs; ++e) {
       if (o.shuffle) shuffle.Apply(order);
       std::vector<float> total(w.size(), 0.0f);
-      const double squares = Rows(s, rows, order, o, state, total);
+      const double squares = Rows(net, rows, order, o, state, total);
       EndOfEpoch(o, trained, total, state);
       const double validation = trained == rows.inputs.size()
                                     ? std::numeric_limits<double>::quiet_NaN()
-                                    : MeanSquares(s, state.w, rows, trained, rows.inputs.size());
+                                    : MeanSquares(net, state.w, rows, trained, rows.inputs.size());
       out.epochs.push_back({squares / (static_cast<double>(trained) * s.outputs), validation});
       out.weights.push_back(state.w);
     }

@@ -10,6 +10,7 @@
 
 #include "talvo/feed_forward_net.h"
 #include "talvo/files.h"
+#include "talvo/network.h"
 #include "talvo/training.h"
 #include "talvo_process.h"
 #include "temp_dir.h"
@@ -18,18 +19,21 @@
 namespace {
 
 // The mean squared error as training.h defines it, worked out here from
-// Evaluate: e = d - y in float, e^2 = double(e) * double(e), summed in
+// the outputs of the network's arithmetic (talvo::Network's Evaluate, which
+// training's forward pass is): e = d - y in float, e^2 = double(e) *
+// double(e), summed in
 // double over chunks of kTrainingChunkRows rows: each row's squares from
 // zero, its outputs in order, each chunk's rows from zero in order, the
 // chunks' sums added in order; then divided by rows times outputs.
 double DefinedMeanSquaredError(const FeedForwardNet& net, const talvo::DataSet& data) {
+  const talvo::Network layered(net);
   double total = 0;
   for (std::size_t first = 0; first < data.rowCount; first += talvo::kTrainingChunkRows) {
     double chunk = 0;
     const std::size_t end =
         std::min<std::size_t>(first + talvo::kTrainingChunkRows, data.rowCount);
     for (std::size_t r = first; r < end; ++r) {
-      const std::vector<float> y = net.Evaluate(
+      const std::vector<float> y = layered.Evaluate(
           std::vector<float>(data.InputsOf(r), data.InputsOf(r) + data.inputCount));
       double row = 0;
       for (int32_t j = 0; j < data.outputCount; ++j) {

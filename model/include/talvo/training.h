@@ -11,37 +11,45 @@
 #include "talvo/feed_forward_net.h"
 #include "talvo/network.h"
 
-// Training a FeedForwardNet by backpropagation: incremental, batch and
-// iRPROP-, the logistic being FANN's at steepness 0.5 and the error
-// function linear.
+// Training a talvo::Network by backpropagation of squared error:
+// incremental, batch and iRPROP-, for every layer form and activation,
+// with the network's own arithmetic (talvo/network.h) in the forward pass.
 //
-// Conventions. A row has inputs x and desired outputs d; y are the
-// outputs of the forward pass, which is exactly Evaluate's, and y_j of a
-// hidden neuron is its output in that pass.
-//   output neuron j:  e_j = d_j - y_j,  delta_j = g_j * e_j
-//   hidden neuron j:  delta_j = g_j * s_j,  s_j = sum over the next
-//                     layer's neurons k of w_kj * delta_k
-//   where g_j = y_j * (1 - y_j), and w_kj is neuron k's weight for input j.
-//   slope of weight i of neuron j:  delta_j * x_i, x_i being the neuron's
-//                     input i, and -1 for its bias weight (the last).
+// Conventions. A row has inputs x and desired outputs d in the user's
+// units; the forward pass is Evaluate's, giving every layer's t (steepness
+// x sum) and y, and the outputs y' in the network's units, y descaled.
+//   error of output j:   e_j = d_j - y_j, in the outputs' own units
+//   output signal:       g_j = d'_j - y'_j, with d' = fma(d, outputScale,
+//                        outputOffset) (d' = d, g = e without scaling)
+//   hidden signal:       g_j = sum over the next layer's neurons k of
+//                        w_kj * delta_k, w_kj neuron k's weight for input j
+//   delta of neuron j:   steepness * f'(t_j) * g_j, softmax's the product
+//                        of its Jacobian with g (network::Backward; the
+//                        derivative of each activation and the order of its
+//                        rounding are in model/network/README.md)
+//   slope of weight i of neuron j: delta_j * x_i, x_i the neuron's input i
+//                        in the network's units, and -1 for its bias weight.
 //   mean squared error of a set of rows: sum of e^2 / (rows * outputs).
 //
-// Rounding. Every operation is on floats, rounded to float, in the order
-// written, never contracted into a fused multiply-add or reassociated:
-//   g_j = y_j * (1 - y_j);  delta_j = g_j * e_j  or  g_j * s_j;
-//   s_j = ((0 + w_0j * delta_0) + w_1j * delta_1) + ..., k ascending;
-//   slope = delta_j * x_i.
+// Rounding. Every operation is on floats, correctly rounded, in the order
+// written, none contracted or reassociated:
+//   hidden signal:   g_j = 0;  g_j = fma(w_kj, delta_k, g_j) for k = 0, 1, ...
+//   slope sums:      v = 0;  v = fma(delta_j, x_i, v) for each row in turn
 // Sums over rows run in fixed chunks of kTrainingChunkRows consecutive
 // rows: within a chunk, row by row from zero; then the chunks' sums added
-// to a running total in chunk order. Squared errors are summed that way in
-// double: each row's e^2 = double(e) * double(e) (exact) summed from zero
-// in output order, then the rows' sums as above; slopes in float. So a result depends on the rows and
-// never on how many threads share them.
+// to a running total in chunk order (v_total = v_total + v_chunk). Squared
+// errors are summed that way in double: each row's e^2 = double(e) *
+// double(e) (exact) summed from zero in output order, then the rows' sums
+// as above. Errors are kept in double, as before, because the sum of many
+// rows' squares in float would lose the small errors of a trained network
+// and make the stops of target error and validation depend on the data's
+// size; their products being exact, the sum's order alone fixes its bits.
+// So a result depends on the rows and never on how many threads share them.
 //
 // Algorithms, per weight w with slope (or summed slope) v:
-//   incremental, after each row:  dw = rate * v + momentum * dw_previous
+//   incremental, after each row:  dw = fma(rate, v, momentum * dw_previous)
 //                                 (dw_previous 0 at start);  w = w + dw
-//   batch, after each epoch:      w = w + c * v,  c = float(rate / rows)
+//   batch, after each epoch:      w = fma(c, v, w),  c = float(rate / rows)
 //                                 rounded once from double
 //   iRPROP-, after each epoch, with the previous epoch's summed slope p
 //   (0 at start) and step (0.1 at start):
@@ -49,7 +57,23 @@
 //     else:           step = max(step * 0.5, 0);  v = 0
 //     w = w + step if v > 0;  w = w - step if v < 0;  p = v
 // In each row, every delta is computed before any weight changes; weights
-// change layer by layer, neuron by neuron, weight by weight.
+// change in weight order. Every thread that runs this arithmetic sets the
+// floating-point state talvo/network.h assumes and restores its own.
+//
+// FeedForwardNet. Train, TrainingSession and MeanSquaredError for a
+// FeedForwardNet are adapters onto this one engine: the network is taken
+// as the Network of the same function (logistic layers at steepness 1, no
+// scaling, the same weights in the same order), trained by the rules
+// above, and its weights written back after every epoch (before onEpoch
+// sees it). One engine, rather than a second one that kept the older rule
+// of a double product rounded to float after every term, means one set of
+// rules to test and one place for the losses and optimizers still to
+// come; and that older rule, being no part of what FeedForwardNet's
+// Evaluate specifies, has nothing to keep it. FeedForwardNet::Evaluate
+// itself keeps its own rule (talvo/feed_forward_net.h), so after training
+// a FeedForwardNet its Evaluate and the training's forward pass, which is
+// the Network's, differ in the last bits of the outputs, and so may its
+// MeanSquaredError and a sum of squares over Evaluate's outputs.
 namespace talvo {
 
 // Rows per chunk of the sums over rows (see above).
@@ -145,8 +169,7 @@ public:
 // holds the weights it had at the end of the last epoch that completed
 // with every value finite (its weights at the call, if none did).
 TrainingResult Train(FeedForwardNet& net, const DataSet& data, const TrainingOptions& options);
-// Train for a talvo::Network of any layers and activations, by the rules
-// above with the network's own arithmetic (talvo/network.h).
+// Train for a talvo::Network of any layers, activations and scaling.
 TrainingResult Train(Network& net, const DataSet& data, const TrainingOptions& options);
 
 // The mean squared error of `net` over every row of `data`, summed as

@@ -8,6 +8,7 @@
 
 #include "talvo/data_set.h"
 #include "talvo/feed_forward_net.h"
+#include "talvo/network.h"
 #include "talvo/training.h"
 
 namespace talvo {
@@ -87,6 +88,8 @@ public:
 
 private:
   class State;
+  struct Adapted;
+  std::unique_ptr<Adapted> adapted;  // a FeedForwardNet's Network, trained in its place
   std::unique_ptr<State> state;
 };
 

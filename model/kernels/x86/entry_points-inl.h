@@ -9,8 +9,4 @@ void Network(const NetView& net, const float* inputs, float* x, float* y, float*
   NetworkPass(net, inputs, x, y, outputs);
 }
 
-void Layers(const NetView& net, const float* inputs, float* const* outputs) {
-  LayersPass(net, inputs, outputs);
-}
-
 void Logistics(const float* sums, int32_t count, float* out) { LogisticsOf(sums, count, out); }

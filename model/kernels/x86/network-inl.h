@@ -22,7 +22,3 @@ TALVO_INLINE void NetworkPass(const NetView& net, const float* inputs, float* x,
   if (ChoosePath(kIsa, net, 0, 0) == Path::kTiny) return TinyNetwork(net, inputs, outputs);
   WalkLayers<Layer>(net, inputs, x, y, outputs);
 }
-
-TALVO_INLINE void LayersPass(const NetView& net, const float* inputs, float* const* outputs) {
-  WalkEveryLayer<Layer>(net, inputs, outputs);
-}

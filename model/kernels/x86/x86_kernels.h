@@ -15,12 +15,10 @@
 namespace talvo::kernels {
 namespace avx2 {
 void Network(const NetView& net, const float* inputs, float* x, float* y, float* outputs);
-void Layers(const NetView& net, const float* inputs, float* const* outputs);
 void Logistics(const float* sums, int32_t count, float* out);
 }  // namespace avx2
 namespace avx512 {
 void Network(const NetView& net, const float* inputs, float* x, float* y, float* outputs);
-void Layers(const NetView& net, const float* inputs, float* const* outputs);
 void Logistics(const float* sums, int32_t count, float* out);
 }  // namespace avx512
 }  // namespace talvo::kernels

@@ -44,9 +44,9 @@ TEST_F(XorTraining, ReachesTheTargetAndShowsTheClassesAndAFallingCurve) {
   talvo::lab::LabDocument& d = frame->Document();
   ASSERT_EQ(d.Status().stop, talvo::StopReason::kTargetError);
   // The README's run of talvo train on the same network and data:
-  // "epoch 39/1000  training error 5.6673e-05".
+  // "epoch 39/1000  training error 5.66734e-05".
   EXPECT_EQ(d.History().LastEpoch(), 39);
-  EXPECT_EQ(Status(1), "training error 5.6673e-05");
+  EXPECT_EQ(Status(1), "training error 5.66734e-05");
   EXPECT_EQ(Status(4), "reached the target error after 39 epochs");
   gui_test::Pump(std::chrono::milliseconds(200));
 

@@ -1,0 +1,145 @@
+#include "model/training/row_block.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/training/fma_clones.h"
+
+namespace talvo::training {
+namespace {
+
+// Slopes of a neuron held in the first-level cache while every row of a
+// block adds to them.
+constexpr int32_t kSlopeTile = 512;
+
+// v[i] = fma(d, x[i], v[i]) for i in 0 .. n - 1.
+TALVO_FMA_CLONES void AddScaled(float* __restrict v, float d, const float* __restrict x,
+                                int32_t n) {
+  for (int32_t i = 0; i < n; ++i) v[i] = std::fma(d, x[i], v[i]);
+}
+
+// g[j] = fma(w[j], d, g[j]) for j in 0 .. n - 1: one term k of every g_j.
+TALVO_FMA_CLONES void AddTerm(float* __restrict g, const float* __restrict w, float d,
+                              int32_t n) {
+  for (int32_t j = 0; j < n; ++j) g[j] = std::fma(w[j], d, g[j]);
+}
+
+}  // namespace
+
+RowBlock::RowBlock(const Network& network) : net(network) {
+  const int32_t layers = static_cast<int32_t>(net.Layers().size());
+  int32_t widest = 0;
+  for (int32_t l = 0; l < layers; ++l) {
+    views.push_back(network::ViewOf(net, l));
+    widest = std::max(widest, views.back().neurons);
+  }
+  x.resize(static_cast<std::size_t>(layers) + 1);
+  for (int32_t l = 0; l <= layers; ++l) {
+    x[l].assign(Offset(kBlockRows, Width(l) + 1), 0.0f);
+    for (int r = 0; r < kBlockRows; ++r) X(l, r)[Width(l)] = -1.0f;
+  }
+  for (const network::LayerView& view : views) {
+    t.emplace_back(Offset(kBlockRows, view.neurons));
+    delta.emplace_back(Offset(kBlockRows, view.neurons));
+  }
+  signal.resize(Offset(kBlockRows, widest));
+  outputSignal.resize(Offset(kBlockRows, OutputCount()));
+  outputs.resize(Offset(kBlockRows, OutputCount()));
+  desiredScaled.resize(Offset(kBlockRows, OutputCount()));
+}
+
+void RowBlock::Forward(const float* const* inputs, int rows) {
+  count = rows;
+  const int32_t n = net.InputCount();
+  for (int r = 0; r < rows; ++r) std::copy(inputs[r], inputs[r] + n, X(0, r));
+  const std::size_t stride0 = static_cast<std::size_t>(n) + 1;
+  network::ScaleInputs(net.GetScaling(), n, X(0, 0), stride0, rows);
+  for (int32_t l = 0; l < LayerCount(); ++l) {
+    // The weights may have changed since the last block.
+    views[l] = network::ViewOf(net, l);
+    const network::LayerView& view = views[l];
+    const auto xStride = static_cast<std::size_t>(view.inputs) + 1;
+    const auto tStride = static_cast<std::size_t>(view.neurons);
+    network::LayerSums(view, X(l, 0), xStride, rows, t[l].data(), tStride);
+    network::Activate(view, t[l].data(), tStride, rows, X(l + 1, 0), tStride + 1);
+  }
+  const int32_t m = OutputCount();
+  for (int r = 0; r < rows; ++r) {
+    std::copy(X(LayerCount(), r), X(LayerCount(), r) + m, outputs.data() + Offset(r, m));
+  }
+  network::DescaleOutputs(net.GetScaling(), m, outputs.data(), static_cast<std::size_t>(m), rows);
+}
+
+void RowBlock::SquaredErrorSignal(const float* const* desired, double* squares, Fault* faults) {
+  const int32_t m = OutputCount();
+  const auto stride = static_cast<std::size_t>(m);
+  for (int r = 0; r < count; ++r) {
+    std::copy(desired[r], desired[r] + m, desiredScaled.data() + Offset(r, m));
+  }
+  network::ScaleDesired(net.GetScaling(), m, desiredScaled.data(), stride, count);
+  for (int r = 0; r < count; ++r) {
+    const float* y = Outputs(r);
+    const float* yNet = X(LayerCount(), r);
+    const float* dNet = desiredScaled.data() + Offset(r, m);
+    float* g = outputSignal.data() + Offset(r, m);
+    double sum = 0.0;
+    for (int32_t j = 0; j < m; ++j) {
+      const float e = desired[r][j] - y[j];
+      sum += static_cast<double>(e) * static_cast<double>(e);
+      g[j] = dNet[j] - yNet[j];
+      if (!faults[r].found && (NonFinite(e) || NonFinite(g[j]))) {
+        faults[r] = {true, LayerCount() - 1, j, -1, "error"};
+      }
+    }
+    squares[r] = sum;
+  }
+}
+
+void RowBlock::HiddenSignals(int32_t l) {
+  const network::LayerView& next = views[l + 1];
+  const int32_t n = views[l].neurons;
+  std::fill(signal.begin(), signal.begin() + static_cast<std::ptrdiff_t>(Offset(count, n)), 0.0f);
+  // Each weight row of the next layer is read once for the whole block.
+  for (int32_t k = 0; k < next.neurons; ++k) {
+    const float* w = next.weights + Offset(k, n + 1);
+    for (int r = 0; r < count; ++r) {
+      const float d = delta[l + 1][Offset(r, next.neurons) + static_cast<std::size_t>(k)];
+      AddTerm(signal.data() + Offset(r, n), w, d, n);
+    }
+  }
+}
+
+void RowBlock::Backward(Fault* faults) {
+  const int32_t last = LayerCount() - 1;
+  for (int32_t l = last; l >= 0; --l) {
+    const int32_t n = views[l].neurons;
+    if (l < last) HiddenSignals(l);
+    const float* signals = l < last ? signal.data() : outputSignal.data();
+    for (int r = 0; r < count; ++r) {
+      const float* g = signals + Offset(r, n);
+      float* dl = delta[l].data() + Offset(r, n);
+      network::Backward(views[l], t[l].data() + Offset(r, n), X(l + 1, r), g, dl);
+      const int32_t bad = faults[r].found ? -1 : FirstNonFinite(dl, n);
+      if (bad >= 0) faults[r] = {true, l, bad, -1, "delta"};
+    }
+  }
+}
+
+void RowBlock::AddSlopes(float* slopes) const {
+  std::size_t start = 0;
+  for (int32_t l = 0; l < LayerCount(); ++l) {
+    const int32_t n = views[l].neurons;
+    const int32_t weights = views[l].inputs + 1;
+    for (int32_t j = 0; j < n; ++j, start += static_cast<std::size_t>(weights)) {
+      for (int32_t tile = 0; tile < weights; tile += kSlopeTile) {
+        const int32_t size = std::min(kSlopeTile, weights - tile);
+        for (int r = 0; r < count; ++r) {
+          const float d = delta[l][Offset(r, n) + static_cast<std::size_t>(j)];
+          AddScaled(slopes + start + tile, d, X(l, r) + tile, size);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace talvo::training
