@@ -30,18 +30,6 @@ std::optional<T> WholeNumber(std::string_view text) {
   return value;
 }
 
-// Whether the layers are of FeedForwardNet's form: logistic at steepness
-// 1, the hidden ones of one width.
-bool FeedForwardForm(const std::vector<Layer>& layers) {
-  for (const Layer& layer : layers) {
-    if (layer.activation != Activation::kLogistic || layer.steepness != 1.0f) return false;
-  }
-  for (std::size_t l = 1; l + 1 < layers.size(); ++l) {
-    if (layers[l].width != layers[0].width) return false;
-  }
-  return true;
-}
-
 std::string LayerText(const Layer& layer) {
   std::string text = std::to_string(layer.width) + " " + ActivationName(layer.activation);
   if (layer.steepness != 1.0f) {
@@ -98,6 +86,16 @@ std::optional<uint64_t> ParseSeed(std::string_view text) {
 
 std::string SeedText(const std::optional<uint64_t>& seed) {
   return seed ? std::to_string(*seed) : std::string();
+}
+
+bool FeedForwardForm(const std::vector<Layer>& layers) {
+  for (const Layer& layer : layers) {
+    if (layer.activation != Activation::kLogistic || layer.steepness != 1.0f) return false;
+  }
+  for (std::size_t l = 1; l + 1 < layers.size(); ++l) {
+    if (layers[l].width != layers[0].width) return false;
+  }
+  return true;
 }
 
 std::vector<Layer> DesignLayers(const NetworkDesign& design, int32_t outputs) {

@@ -45,6 +45,10 @@ std::string SeedText(const std::optional<uint64_t>& seed);
 // the output layer, every steepness 1.
 std::vector<Layer> DesignLayers(const NetworkDesign& design, int32_t outputs);
 
+// Whether `layers` are of FeedForwardNet's form: logistic at steepness 1,
+// the hidden ones of one width.
+bool FeedForwardForm(const std::vector<Layer>& layers);
+
 // A network of `inputs` inputs and `layers` with new weights: the
 // process's next draws for layers of FeedForwardNet's form without a
 // seed, else those of `seed` (0 when none).
