@@ -85,6 +85,11 @@ LabDocument::LabDocument()
 
 LabDocument::~LabDocument() = default;
 
+const std::string& LabDocument::DataWarning() const {
+  static const std::string none;
+  return OutputsFromZeroToOne(start) ? dataWarning : none;
+}
+
 std::string LabDocument::DataDescription() const {
   return builtin ? BuiltinDescription(*builtin) : FileName(dataPath);
 }

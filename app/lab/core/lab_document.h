@@ -56,7 +56,9 @@ public:
   // The warning of a desired output that no network output reaches in
   // the data file (UnreachableOutputWarning: "FILE:LINE: warning: ..."),
   // or empty: the built-in sets have none.
-  const std::string& DataWarning() const { return dataWarning; }
+  // Said only while the network's outputs run from 0 to 1
+  // (OutputsFromZeroToOne): other output layers reach such values.
+  const std::string& DataWarning() const;
   // The built-in set the data is, if it is one.
   const std::optional<BuiltinChoice>& Builtin() const { return builtin; }
   // "XOR, 4 rows" or the data file's name.

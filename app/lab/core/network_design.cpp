@@ -114,6 +114,24 @@ Network FreshNetwork(int32_t inputs, const std::vector<Layer>& layers,
   return Network(inputs, layers, seed.value_or(0));
 }
 
+bool ReachesMinusOne(Activation activation) {
+  return activation == Activation::kTanh || activation == Activation::kLinearPieceSymmetric ||
+         activation == Activation::kStepwiseSymmetric;
+}
+
+bool OutputsFromZeroToOne(const Network& net) {
+  if (!net.GetScaling().outputScale.empty()) return false;
+  switch (net.Layers().back().activation) {
+    case Activation::kLogistic:
+    case Activation::kLinearPiece:
+    case Activation::kSoftmax:
+    case Activation::kStepwise:
+      return true;
+    default:
+      return false;
+  }
+}
+
 NetworkDesign DesignOf(const Network& net, const std::optional<uint64_t>& seed) {
   NetworkDesign design;
   const std::vector<Layer>& layers = net.Layers();

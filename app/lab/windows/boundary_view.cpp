@@ -6,6 +6,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/image.h>
 
+#include "app/lab/core/network_design.h"
 #include "talvo/network.h"
 
 namespace {
@@ -20,12 +21,6 @@ constexpr int kBarStrip = 46;
 constexpr int kBarWidth = 14;
 // Weight terms (an activation counting 16) of one call of EvaluateRows.
 constexpr int64_t kTermsPerRun = 200000;
-
-// Whether an output layer of `a` reaches down to -1 rather than 0.
-bool ReachesMinusOne(talvo::Activation a) {
-  return a == talvo::Activation::kTanh || a == talvo::Activation::kLinearPieceSymmetric ||
-         a == talvo::Activation::kStepwiseSymmetric;
-}
 
 unsigned char Mix(unsigned char a, unsigned char b, double t) {
   return static_cast<unsigned char>(std::lround(a + (b - a) * t));
@@ -128,7 +123,7 @@ void BoundaryView::ShowNetwork(const talvo::Network& net) {
   const int side = GridSide(net.CountWeights());
   if (side != gridSide) LayOutGrid(side);
   outputCount = net.OutputCount();
-  scaleLow = ReachesMinusOne(net.Layers().back().activation) && net.GetScaling().outputScale.empty()
+  scaleLow = talvo::lab::ReachesMinusOne(net.Layers().back().activation) && net.GetScaling().outputScale.empty()
                  ? -1.0f
                  : 0.0f;
   gridOutputs.resize(static_cast<std::size_t>(side * side * outputCount));

@@ -77,14 +77,6 @@ const wxString kPauseLabel = "&Pause\tF5";
 
 std::string PathOf(const wxString& path) { return std::string(path.fn_str()); }
 
-// Whether the activation's outputs run from -1 to 1, so that the 3-D view
-// shades them from there; the others' from 0 (up to 1, beyond which the
-// unbounded ones shade as 1).
-bool RangesFromMinusOne(talvo::Activation a) {
-  return a == talvo::Activation::kTanh || a == talvo::Activation::kLinearPieceSymmetric ||
-         a == talvo::Activation::kStepwiseSymmetric;
-}
-
 wxString ErrorText(double error) {
   return std::isnan(error) ? wxString::FromUTF8("—") : wxString::Format("%.6g", error);
 }
@@ -338,7 +330,9 @@ void LabFrame::ShowActivations() {
   }
   std::vector<std::vector<float>> layers = talvo::lab::LayerOutputs(*shown, inputs);
   for (std::size_t l = 0; l < layers.size(); ++l) {
-    if (RangesFromMinusOne(shown->Layers()[l].activation)) {
+    // Layers that reach -1 are shaded from there; the others from 0 (to
+    // 1, beyond which the unbounded ones shade as 1).
+    if (talvo::lab::ReachesMinusOne(shown->Layers()[l].activation)) {
       for (float& y : layers[l]) y = (y + 1.0f) / 2.0f;
     }
     columns.push_back(std::move(layers[l]));

@@ -12,6 +12,7 @@
 #include "app/lab/core/lab_document.h"
 #include "app/lab/core/lab_limits.h"
 #include "lab_core_support.h"
+#include "talvo/activation.h"
 #include "talvo/network_files.h"
 #include "talvo/training.h"
 #include "temp_dir.h"
@@ -220,6 +221,67 @@ TEST(LabDocumentLayers, NetworksBeyondTheLimitsInFilesAreRefused) {
   }
   EXPECT_TRUE(SameBits(d.NetworkAt(0).Weights(), weights));
   EXPECT_EQ(d.Shape(), (talvo::NetworkShape{2, 1, 1, 3}));
+}
+
+}  // namespace
+
+namespace {
+
+// The data's warning of desired outputs below 0 or above 1 is said while
+// the output layer runs from 0 to 1 (logistic, unscaled); a tanh or linear
+// output reaches -1, and a scaled one its data's own range.
+TEST(LabDocumentLayers, TheDataWarningFollowsTheOutputLayersRange) {
+  TempDir dir;
+  dir.Write("sym.data", "4 2 1\n-1 -1\n-1\n-1 1\n1\n1 -1\n1\n1 1\n-1\n");
+  LabDocument d;
+  d.OpenData(dir.Path("sym.data"));
+  const std::string warning = d.DataWarning();
+  ASSERT_EQ(warning.rfind(dir.Path("sym.data") + ":3: warning: ", 0), 0u) << warning;
+  const struct {
+    Activation output;
+    bool warns;
+  } cases[] = {{Activation::kTanh, false}, {Activation::kLinear, false},
+               {Activation::kSoftmax, true}, {Activation::kLogistic, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(talvo::ActivationName(c.output));
+    d.Redesign(Design({3}, Activation::kTanh, c.output, 1));
+    EXPECT_EQ(d.DataWarning(), c.warns ? warning : "");
+  }
+  talvo::Network scaled(2, 1, 1, 3);
+  talvo::Scaling s;
+  s.outputScale = {0.5f};
+  s.outputOffset = {0.5f};
+  scaled.SetScaling(s);
+  dir.Write("scaled.net", talvo::NetworkFileText(scaled));
+  d.OpenNetwork(dir.Path("scaled.net"));
+  EXPECT_EQ(d.DataWarning(), "") << "a logistic output scaled to the data's -1 .. 1";
+}
+
+TEST(LabDocumentLayers, RangesOfTheActivations) {
+  for (const talvo::ActivationInfo& a : talvo::Activations()) {
+    SCOPED_TRACE(a.name);
+    // tanh(-40), linear-piece-symmetric(-3), stepwise-symmetric(-40) are
+    // -1; the others' lowest value is 0 or none.
+    const bool minusOne = a.activation == Activation::kTanh ||
+                          a.activation == Activation::kLinearPieceSymmetric ||
+                          a.activation == Activation::kStepwiseSymmetric;
+    EXPECT_EQ(talvo::lab::ReachesMinusOne(a.activation), minusOne);
+    if (minusOne) {
+      const talvo::Network one = NetHolding(1, {{1, a.activation, 1.0f}}, {40.0f, 0.0f});
+      EXPECT_EQ(one.Evaluate({-1.0f}), std::vector<float>{-1.0f});
+    }
+  }
+  for (const Activation a : {Activation::kLogistic, Activation::kLinearPiece,
+                             Activation::kSoftmax, Activation::kStepwise}) {
+    EXPECT_TRUE(talvo::lab::OutputsFromZeroToOne(talvo::Network(2, {{2, a, 1.0f}})))
+        << talvo::ActivationName(a);
+  }
+  for (const Activation a : {Activation::kTanh, Activation::kLinear, Activation::kRelu,
+                             Activation::kLeakyRelu, Activation::kLinearPieceSymmetric,
+                             Activation::kStepwiseSymmetric}) {
+    EXPECT_FALSE(talvo::lab::OutputsFromZeroToOne(talvo::Network(2, {{2, a, 1.0f}})))
+        << talvo::ActivationName(a);
+  }
 }
 
 }  // namespace
