@@ -48,11 +48,18 @@ struct Steps {
 };
 
 static inline float StepwiseOf(const Steps& steps, float t) {
-  if (t < steps.point[0]) return steps.below;
-  if (t > steps.point[5]) return steps.above;
-  int i = 0;
-  for (int j = 1; j < 5; ++j) i = t >= steps.point[j] ? j : i;
-  return std::fma(t - steps.point[i], steps.slope[i], steps.value[i]);
+  // Selections rather than branches, so that loops of this vectorise.
+  float point = steps.point[0];
+  float value = steps.value[0];
+  float slope = steps.slope[0];
+  for (int i = 1; i < 5; ++i) {
+    const bool past = t >= steps.point[i];
+    point = past ? steps.point[i] : point;
+    value = past ? steps.value[i] : value;
+    slope = past ? steps.slope[i] : slope;
+  }
+  const float y = std::fma(t - point, slope, value);
+  return t < steps.point[0] ? steps.below : (t > steps.point[5] ? steps.above : y);
 }
 
 // The logistic's points where it is 0.005, 0.05, 0.25, 0.75, 0.95 and 0.995:

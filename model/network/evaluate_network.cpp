@@ -27,8 +27,8 @@ int64_t TermsPerRow(const Network& net) {
   return terms;
 }
 
-// Two blocks of a layer's values, kBlockRows rows of `stride` each, the
-// stride the widest of the inputs and the layers.
+// Room for two blocks of a layer's values, kBlockRows rows of the widest of
+// the inputs and the layers; each block is held with its rows back to back.
 class Workspace {
 public:
   explicit Workspace(const Network& net) : stride(static_cast<std::size_t>(net.InputCount())) {
@@ -53,21 +53,17 @@ void EvaluateBlock(const Network& net, Workspace& space, const float* in, int ro
   const float* x = in;
   std::size_t xStride = inputs;
   if (!scaling.inputScale.empty()) {
-    for (int r = 0; r < rows; ++r) {
-      std::copy(in + static_cast<std::size_t>(r) * inputs,
-                in + static_cast<std::size_t>(r + 1) * inputs,
-                space.first.data() + static_cast<std::size_t>(r) * space.stride);
-    }
-    network::ScaleInputs(scaling, net.InputCount(), space.first.data(), space.stride, rows);
+    std::copy(in, in + static_cast<std::size_t>(rows) * inputs, space.first.data());
+    network::ScaleInputs(scaling, net.InputCount(), space.first.data(), inputs, rows);
     x = space.first.data();
-    xStride = space.stride;
   }
   const auto layers = static_cast<int32_t>(net.Layers().size());
   for (int32_t i = 0; i < layers; ++i) {
     const network::LayerView view = network::ViewOf(net, i);
     const bool last = i + 1 == layers;
     float* y = last ? out : (x == space.second.data() ? space.first.data() : space.second.data());
-    const std::size_t yStride = last ? outputs : space.stride;
+    // Each layer's rows back to back, which Activate runs through as one.
+    const std::size_t yStride = last ? outputs : static_cast<std::size_t>(view.neurons);
     network::LayerSums(view, x, xStride, rows, y, yStride);
     network::Activate(view, y, yStride, rows, y, yStride);
     x = y;

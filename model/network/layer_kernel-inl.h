@@ -25,12 +25,22 @@ void FillTile(Tile& tile, const float* x, std::size_t xStride, int rows, int32_t
   }
 }
 
-// Continues neuron `w`'s chains over the tile's `count` inputs, one chain a
-// row: acc[r] = fma(w[k], x_r[k], acc[r]) for k ascending.
-void ChainTile(const Tile& tile, const float* w, int count, float (&acc)[kBlockRows]) {
+// Neurons whose chains run together over a tile: their sums are
+// independent, so the processor overlaps their fused multiply-adds.
+constexpr int kGroup = 4;
+
+// Continues the chains of `G` neurons, neuron g's weights from w[g], over the
+// tile's `count` inputs, one chain a row: acc[g][r] = fma(w[g][k], x_r[k],
+// acc[g][r]) for k ascending.
+template <int G>
+void ChainTile(const Tile& tile, const float* const (&w)[G], int count,
+               float (&acc)[G][kBlockRows]) {
   for (int k = 0; k < count; ++k) {
-    const float wk = w[k];
-    for (int r = 0; r < kBlockRows; ++r) acc[r] = std::fma(wk, tile.x[k][r], acc[r]);
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) {
+      const float wk = w[g][k];
+      for (int r = 0; r < kBlockRows; ++r) acc[g][r] = std::fma(wk, tile.x[k][r], acc[g][r]);
+    }
   }
 }
 
@@ -41,6 +51,13 @@ inline std::size_t At(int r, std::size_t stride, int32_t j) {
 template <class F>
 void Apply(F f, int32_t neurons, const float* t, std::size_t tStride, int rows, float* y,
            std::size_t yStride) {
+  const auto width = static_cast<std::size_t>(neurons);
+  if (tStride == width && yStride == width) {
+    // Rows back to back: one loop over them all, long enough to vectorise
+    // however few the neurons.
+    for (std::size_t i = 0; i < width * static_cast<std::size_t>(rows); ++i) y[i] = f(t[i]);
+    return;
+  }
   for (int r = 0; r < rows; ++r) {
     for (int32_t j = 0; j < neurons; ++j) y[At(r, yStride, j)] = f(t[At(r, tStride, j)]);
   }
@@ -58,6 +75,26 @@ void SoftmaxRow(const float* t, int32_t n, float* y) {
   for (int32_t k = 0; k < n; ++k) y[k] = y[k] / sum;
 }
 
+// Neurons j .. j + G - 1 over the tile of inputs [first, first + count):
+// their chains start at 0 on the first tile and continue from t after.
+template <int G>
+void ChainNeurons(const LayerView& layer, const Tile& tile, int32_t j, int32_t first, int count,
+                  int rows, float* t, std::size_t tStride) {
+  const std::size_t perNeuron = static_cast<std::size_t>(layer.inputs) + 1;
+  const float* w[G];
+  float acc[G][kBlockRows];
+  for (int g = 0; g < G; ++g) {
+    w[g] = layer.weights + static_cast<std::size_t>(j + g) * perNeuron + first;
+    for (int r = 0; r < kBlockRows; ++r) {
+      acc[g][r] = first == 0 || r >= rows ? 0.0f : t[At(r, tStride, j + g)];
+    }
+  }
+  ChainTile<G>(tile, w, count, acc);
+  for (int g = 0; g < G; ++g) {
+    for (int r = 0; r < rows; ++r) t[At(r, tStride, j + g)] = acc[g][r];
+  }
+}
+
 }  // namespace
 
 void LayerSums(const LayerView& layer, const float* x, std::size_t xStride, int rows, float* t,
@@ -69,13 +106,11 @@ void LayerSums(const LayerView& layer, const float* x, std::size_t xStride, int 
   for (int32_t first = 0; first < n; first += kTileInputs) {
     const int count = n - first < kTileInputs ? static_cast<int>(n - first) : kTileInputs;
     FillTile(tile, x, xStride, rows, first, count);
-    for (int32_t j = 0; j < layer.neurons; ++j) {
-      float acc[kBlockRows];
-      for (int r = 0; r < kBlockRows; ++r)
-        acc[r] = first == 0 || r >= rows ? 0.0f : t[At(r, tStride, j)];
-      ChainTile(tile, layer.weights + static_cast<std::size_t>(j) * perNeuron + first, count, acc);
-      for (int r = 0; r < rows; ++r) t[At(r, tStride, j)] = acc[r];
+    int32_t j = 0;
+    for (; j + kGroup <= layer.neurons; j += kGroup) {
+      ChainNeurons<kGroup>(layer, tile, j, first, count, rows, t, tStride);
     }
+    for (; j < layer.neurons; ++j) ChainNeurons<1>(layer, tile, j, first, count, rows, t, tStride);
   }
   for (int32_t j = 0; j < layer.neurons; ++j) {
     const float bias = layer.weights[static_cast<std::size_t>(j) * perNeuron + n];

@@ -32,13 +32,22 @@ std::size_t At(int r, std::size_t stride, int32_t j) {
   return static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(j);
 }
 
+float LogisticSlope(float y) { return y * (1.0f - y); }
+float TanhSlope(float y) { return std::fma(-y, y, 1.0f); }
+
+// A stepwise piece's output held to its end points' values: beyond them the
+// smooth function's slope at the end point stands, not 0.
+float EndClamped(const Steps& steps, float y) {
+  return y < steps.value[0] ? steps.value[0] : (y > steps.value[5] ? steps.value[5] : y);
+}
+
 // f'(t) as training uses it, from t and the output y.
 float Derivative(Activation activation, float t, float y) {
   switch (activation) {
-    case Activation::kLogistic:
-    case Activation::kStepwise: return y * (1.0f - y);
-    case Activation::kTanh:
-    case Activation::kStepwiseSymmetric: return std::fma(-y, y, 1.0f);
+    case Activation::kLogistic: return LogisticSlope(y);
+    case Activation::kTanh: return TanhSlope(y);
+    case Activation::kStepwise: return LogisticSlope(EndClamped(kStepwiseSteps, y));
+    case Activation::kStepwiseSymmetric: return TanhSlope(EndClamped(kStepwiseSymmetricSteps, y));
     case Activation::kLinear: return 1.0f;
     case Activation::kLinearPiece: return t > 0.0f && t < 1.0f ? 1.0f : 0.0f;
     case Activation::kLinearPieceSymmetric: return t > -1.0f && t < 1.0f ? 1.0f : 0.0f;

@@ -54,10 +54,11 @@ inline float ReferenceE(float u) {
 
 inline float ReferenceM(float u) {
   if (std::isnan(u) || u == 0.0f) return u;
-  if (u > 88.0f) return ReferenceE(u);
+  if (u > 89.0f) u = 89.0f;
   if (u < -18.0f) u = -18.0f;
   const ReferenceReduction x = Reduce(u);
   const float q = std::fma(x.h, x.r * x.r, x.r);
+  if (x.k > 24) return std::ldexp(1.0f + q, x.k);  // the -1 left out
   const float s = std::ldexp(1.0f, x.k);
   if (x.k < -24) return std::fma(s, q, s) - 1.0f;
   return std::fma(s, q, s - 1.0f);

@@ -47,7 +47,8 @@
 //                        S = e_0 + e_1 + ... in order;  y_j = e_j / S
 //   stepwise(-symmetric) linear interpolation between fixed points of the
 //                        logistic (of tanh), as model/network/README.md
-//                        writes it, 0 and 1 (-1 and 1) beyond them
+//                        writes it, 0 and 1 (-1 and 1) beyond them:
+//                        y = fma(t - p_i, slope_i, v_i) on piece i
 // A NaN anywhere makes the outputs it reaches NaN.
 namespace talvo {
 
@@ -78,9 +79,14 @@ struct Scaling {
   bool operator!=(const Scaling& o) const { return !(*this == o); }
 };
 
-// How a new network's weights are drawn when given a seed: the generator
-// and the rule are written in model/network/README.md (uniform Glorot for
-// logistic, tanh, linear and softmax layers, uniform He for the ReLUs).
+// How a new network's weights are drawn when given a seed
+// (model/network/README.md, "Initial weights"): SplitMix64 seeded with the
+// seed gives one 64-bit draw per input weight, in weight order; a draw's top
+// 24 bits m make u = (2m + 1 - 2^24) / 2^24 in (-1, 1), and the weight is
+// a * u rounded to float, with a = sqrt(6 / (fanIn + fanOut)) (uniform
+// Glorot) for every activation but relu and leaky-relu, and
+// a = sqrt(6 / fanIn) (uniform He) for those; fanIn is the layer's inputs,
+// fanOut its width, both operations in float. Bias weights are 0.
 class Network {
 public:
   // A network of `inputCount` inputs and the given layers (first hidden
@@ -127,8 +133,8 @@ public:
 
   const Scaling& GetScaling() const { return scaling; }
   // Throws std::invalid_argument, changing nothing, for arrays of the wrong
-  // length, an input scale that is zero or not finite, or an offset that is
-  // not finite.
+  // length (a side's scales and offsets come together or not at all), a
+  // scale that is zero or not finite, or an offset that is not finite.
   void SetScaling(Scaling newScaling);
 
   // The four sizes, for a network FeedForwardNet can hold: logistic layers
@@ -142,6 +148,7 @@ public:
   // exactly InputCount() values.
   std::vector<float> Evaluate(const std::vector<float>& inputs) const;
 
+  // The same inputs and layers, and weights and scaling bit for bit.
   bool operator==(const Network& o) const;
   bool operator!=(const Network& o) const { return !(*this == o); }
 

@@ -55,11 +55,17 @@ float DeltaAt(Activation a, float steepness, float s, float g) {
 // d/ds of g * f(steepness * s), central differences with step 1e-6: the
 // error is about the third derivative times 1e-12, far below the tolerance.
 // The stepwise pieces take the smooth function's slope where it has their
-// output y: at t' = ln(y / (1 - y)) for the logistic, atanh(y) for tanh.
+// output y: at t' = ln(y / (1 - y)) for the logistic, atanh(y) for tanh;
+// beyond their end points, its slope at the end point (where the smooth
+// function is 0.995 or -0.99 and 0.99).
 double FiniteDifference(Activation a, double steepness, double s, double g, double y) {
   const double h = 1e-6;
+  if (a == Activation::kStepwise) {
+    y = std::min(0.995, std::max(0.005, y));
+  } else if (a == Activation::kStepwiseSymmetric) {
+    y = std::min(0.99, std::max(-0.99, y));
+  }
   if (a == Activation::kStepwise || a == Activation::kStepwiseSymmetric) {
-    if (std::fabs(y) == 1.0 || y == 0.0) return 0.0;
     const double t = a == Activation::kStepwise ? std::log(y / (1 - y)) : std::atanh(y);
     return g * steepness * (Smooth(a, t + h) - Smooth(a, t - h)) / (2 * h);
   }
@@ -122,8 +128,12 @@ TEST(Backward, StepwiseTakesTheSmoothSlopeNotThePieces) {
   const float slope = DeltaAt(Activation::kStepwise, 1.0f, 4.0f, 1.0f);
   const double y = 0.95 + (4.0 - 2.944439) * (0.995 - 0.95) / (5.293305 - 2.944439);
   EXPECT_NEAR(slope, y * (1 - y), 1e-6);
-  // Beyond the last point the output is 1, where 1 - y^2 is 0.
-  EXPECT_EQ(DeltaAt(Activation::kStepwiseSymmetric, 1.0f, 3.0f, 1.0f), 0.0f);
+  // Beyond the end points the output is 1 (or 0, -1), where y (1 - y) and
+  // 1 - y^2 would be 0 and stop learning; the slope at the end point stands.
+  EXPECT_NEAR(DeltaAt(Activation::kStepwiseSymmetric, 1.0f, 3.0f, 1.0f), 1 - 0.99 * 0.99, 1e-7);
+  EXPECT_NEAR(DeltaAt(Activation::kStepwiseSymmetric, 1.0f, -30.0f, 1.0f), 1 - 0.99 * 0.99, 1e-7);
+  EXPECT_NEAR(DeltaAt(Activation::kStepwise, 1.0f, 6.0f, 1.0f), 0.995 * 0.005, 1e-7);
+  EXPECT_NEAR(DeltaAt(Activation::kStepwise, 1.0f, -6.0f, 1.0f), 0.995 * 0.005, 1e-7);
 }
 
 std::vector<double> SoftmaxDouble(const std::vector<double>& t) {

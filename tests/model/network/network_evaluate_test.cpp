@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kernel_fixture.h"
@@ -237,6 +239,29 @@ TEST(NetworkEvaluate, NaNReachesTheOutputsItFeeds) {
     x[0] = nan;
     for (float y : net.Evaluate(x)) EXPECT_TRUE(std::isnan(y));
   }
+}
+
+TEST(NetworkEvaluate, ThreadsEvaluatingAtOnceGetTheSameBits) {
+  // Six callers at once, each sharing its rows with the pool, one of them
+  // in another rounding mode: every share sets its own thread's state.
+  const Network net = WithBiases(
+      Network(12, {Layer{40, Activation::kLogistic}, Layer{3, Activation::kLinear}}, 6), 7);
+  const std::size_t rows = 3000;
+  const std::vector<float> x = Inputs(12, rows, 8);
+  std::vector<float> want(rows * 3);
+  EvaluateRows(net, x.data(), rows, want.data(), 1);
+  std::vector<std::vector<float>> got(6, std::vector<float>(rows * 3));
+  std::vector<std::thread> callers;
+  for (int i = 0; i < 6; ++i) {
+    callers.emplace_back([&, i] {
+      if (i == 0) std::fesetround(FE_UPWARD);
+      EvaluateRows(net, x.data(), rows, got[static_cast<std::size_t>(i)].data(), 1 + i % 3);
+      if (i == 0) std::fesetround(FE_TONEAREST);
+    });
+  }
+  for (std::thread& caller : callers) caller.join();
+  for (const std::vector<float>& g : got)
+    EXPECT_TRUE(SameBits(g, want)) << FirstDifference(g, want);
 }
 
 TEST(NetworkEvaluate, SameBitsOnEveryRun) {
