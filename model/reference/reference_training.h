@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
 
+#include "network_reference.h"
 #include "talvo/activation.h"
 #include "talvo/network_shape.h"
 
@@ -16,8 +16,9 @@
 // arithmetic of talvo/network.h alone: one flat weight array (layer,
 // neuron, weight, bias last), every value a plain loop of scalar float
 // operations in the order the rules give, no blocks, threads or vectors.
-// It shares no code with the model (the activation enumeration and the
-// shape are types only).
+// The activations themselves are the long-hand evaluation's
+// (network_reference.h); like it, this shares no code with the model (the
+// activation enumeration and the shape are types only).
 
 enum class ReferenceAlgorithm { kIncremental, kBatch, kRprop };
 
@@ -86,109 +87,22 @@ inline size_t ReferenceWeightCount(const ReferenceNetwork& net) {
 
 namespace reference_training {
 
-// e^u, e^u - 1 as talvo/network.h's E and M are written in
-// model/network/README.md: u = k ln 2 + r with k = round(u / ln 2) (by
-// adding and taking away 1.5 * 2^23), ln 2 in a high part of 15 bits and a
-// low part; (e^r - 1 - r) / r^2 by Horner's rule from 1/7! down to 1/2!;
-// then 2^k in two factors.
-inline float TwoTo(int32_t k) { return std::ldexp(1.0f, k); }
-
-struct Reduction {
-  int32_t k;
-  float r;
-  float h;
-};
-
-inline Reduction Reduce(float u) {
-  const float big = 12582912.0f;  // 1.5 * 2^23
-  const float k = std::fma(u, 0x1.715476p+0f, big) - big;  // 1 / ln 2
-  float r = std::fma(-k, 0x1.62e4p-1f, u);  // ln 2: its high part
-  r = std::fma(-k, 0x1.7f7d1cp-20f, r);     // and its low part
-  const float inverseFactorials[6] = {1.0f / 5040.0f, 1.0f / 720.0f, 1.0f / 120.0f,
-                                      1.0f / 24.0f,   1.0f / 6.0f,   0.5f};
-  float h = inverseFactorials[0];
-  for (int i = 1; i < 6; ++i) h = std::fma(h, r, inverseFactorials[i]);
-  return {static_cast<int32_t>(k), r, h};
-}
-
-inline float Exp(float u) {
-  if (std::isnan(u)) return u;
-  const Reduction x = Reduce(std::min(std::max(u, -104.0f), 89.0f));
-  const float p = std::fma(std::fma(x.h, x.r, 1.0f), x.r, 1.0f);
-  const int32_t half = x.k / 2;
-  return p * TwoTo(half) * TwoTo(x.k - half);
-}
-
-inline float ExpMinusOne(float u) {
-  if (std::isnan(u) || u == 0.0f) return u;
-  if (u > 88.0f) return Exp(u);
-  const Reduction x = Reduce(std::max(u, -18.0f));
-  const float q = std::fma(x.h, x.r * x.r, x.r);
-  const float s = TwoTo(x.k);
-  return x.k < -24 ? std::fma(s, q, s) - 1.0f : std::fma(s, q, s - 1.0f);
-}
-
-// Linear interpolation of `value` between six points, `below` and `above`
-// beyond them; the slopes each (value[i+1] - value[i]) / (point[i+1] -
-// point[i]) in float.
-inline float Interpolate(const double (&exactPoints)[6], const float (&value)[6], float below,
-                         float above, float t) {
-  float point[6];
-  for (int i = 0; i < 6; ++i) point[i] = static_cast<float>(exactPoints[i]);
-  if (t < point[0]) return below;
-  if (t > point[5]) return above;
-  int i = 4;
-  while (i > 0 && t < point[i]) --i;
-  const float slope = (value[i + 1] - value[i]) / (point[i + 1] - point[i]);
-  return std::fma(t - point[i], slope, value[i]);
-}
-
-// The logistic's points: t = ln(p / (1 - p)) for its values p.
-inline float Stepwise(float t) {
-  const float p[6] = {0.005f, 0.05f, 0.25f, 0.75f, 0.95f, 0.995f};
-  const double at[6] = {std::log(0.005 / 0.995), std::log(0.05 / 0.95), std::log(0.25 / 0.75),
-                        std::log(0.75 / 0.25),   std::log(0.95 / 0.05), std::log(0.995 / 0.005)};
-  return Interpolate(at, p, 0.0f, 1.0f, t);
-}
-
-// tanh's points: t = atanh(q) for its values q.
-inline float StepwiseSymmetric(float t) {
-  const float q[6] = {-0.99f, -0.9f, -0.5f, 0.5f, 0.9f, 0.99f};
-  const double at[6] = {std::atanh(-0.99), std::atanh(-0.9), std::atanh(-0.5),
-                        std::atanh(0.5),   std::atanh(0.9),  std::atanh(0.99)};
-  return Interpolate(at, q, -1.0f, 1.0f, t);
-}
-
-inline float Activation(talvo::Activation f, float t) {
-  using A = talvo::Activation;
-  switch (f) {
-    case A::kLogistic: return 1.0f / (1.0f + Exp(-t));
-    case A::kTanh: {
-      const float m = ExpMinusOne(-2.0f * std::fabs(t));
-      const float magnitude = -m / (2.0f + m);
-      return std::signbit(t) ? -magnitude : magnitude;
-    }
-    case A::kLinear: return t;
-    case A::kLinearPiece: return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    case A::kLinearPieceSymmetric: return t < -1.0f ? -1.0f : (t > 1.0f ? 1.0f : t);
-    case A::kRelu: return t < 0.0f ? 0.0f : t;
-    case A::kLeakyRelu: return t < 0.0f ? 0.01f * t : t;
-    case A::kStepwise: return Stepwise(t);
-    case A::kStepwiseSymmetric: return StepwiseSymmetric(t);
-    case A::kSoftmax: break;
-  }
-  return std::numeric_limits<float>::quiet_NaN();
-}
-
-// f'(t) from t and y, as training uses it: the stepwise ones the smooth
-// function's; the pieces 1 strictly inside; the ReLUs' at 0 that below it.
+// f'(t) from t and y, as training uses it (model/network/README.md): the
+// stepwise ones the smooth function's at y held to the end points' values;
+// the pieces 1 strictly inside; the ReLUs' at 0 that below it.
 inline float Derivative(talvo::Activation f, float t, float y) {
   using A = talvo::Activation;
   switch (f) {
-    case A::kLogistic:
-    case A::kStepwise: return y * (1.0f - y);
-    case A::kTanh:
-    case A::kStepwiseSymmetric: return std::fma(-y, y, 1.0f);
+    case A::kLogistic: return y * (1.0f - y);
+    case A::kTanh: return std::fma(-y, y, 1.0f);
+    case A::kStepwise: {
+      const float c = std::min(std::max(y, 0.005f), 0.995f);
+      return c * (1.0f - c);
+    }
+    case A::kStepwiseSymmetric: {
+      const float c = std::min(std::max(y, -0.99f), 0.99f);
+      return std::fma(-c, c, 1.0f);
+    }
     case A::kLinear: return 1.0f;
     case A::kLinearPiece: return (t > 0.0f && t < 1.0f) ? 1.0f : 0.0f;
     case A::kLinearPieceSymmetric: return (t > -1.0f && t < 1.0f) ? 1.0f : 0.0f;
@@ -218,19 +132,6 @@ inline size_t FirstWeight(const ReferenceNetwork& net, size_t layer) {
   return at;
 }
 
-inline std::vector<float> Softmax(const std::vector<float>& t) {
-  float largest = t[0];
-  for (const float v : t) largest = v > largest ? v : largest;
-  std::vector<float> e;
-  float sum = 0.0f;
-  for (const float v : t) {
-    e.push_back(Exp(v - largest));
-    sum = sum + e.back();
-  }
-  for (float& v : e) v = v / sum;
-  return e;
-}
-
 inline Pass Forward(const ReferenceNetwork& net, const std::vector<float>& w,
                     const std::vector<float>& raw) {
   Pass p;
@@ -252,9 +153,9 @@ inline Pass Forward(const ReferenceNetwork& net, const std::vector<float>& w,
     }
     std::vector<float> y;
     if (layer.activation == talvo::Activation::kSoftmax) {
-      y = Softmax(t);
+      y = talvo::reference::ReferenceSoftmax(t);
     } else {
-      for (const float v : t) y.push_back(Activation(layer.activation, v));
+      for (const float v : t) y.push_back(talvo::reference::ReferenceActivation(layer.activation, v));
     }
     p.t.push_back(t);
     p.x.push_back(y);

@@ -91,11 +91,11 @@ PassResult IncrementalEpoch(Network& net, const DataSet& data,
       block.Backward(&result.fault);
       squares += square;
       if (!result.fault.found) {
-        std::fill(slopes.begin(), slopes.end(), 0.0f);
-        block.AddSlopes(slopes.data());
-        IncrementalUpdate(net.MutableWeights(), previous.data(), slopes.data(), slopes.size(),
-                          rate, momentum);
-        result.fault = FirstNonFiniteWeight(net);
+        block.RowSlopes(0, slopes.data());
+        if (!IncrementalUpdate(net.MutableWeights(), previous.data(), slopes.data(),
+                               slopes.size(), rate, momentum)) {
+          result.fault = FirstNonFiniteWeight(net);
+        }
       }
       if (result.fault.found) {
         result.faultRow = static_cast<int64_t>(order[p]);

@@ -18,6 +18,11 @@ TALVO_FMA_CLONES void AddScaled(float* __restrict v, float d, const float* __res
   for (int32_t i = 0; i < n; ++i) v[i] = std::fma(d, x[i], v[i]);
 }
 
+// v[i] = fma(d, x[i], 0) for i in 0 .. n - 1.
+TALVO_FMA_CLONES void Scaled(float* __restrict v, float d, const float* __restrict x, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) v[i] = std::fma(d, x[i], 0.0f);
+}
+
 // g[j] = fma(w[j], d, g[j]) for j in 0 .. n - 1: one term k of every g_j.
 TALVO_FMA_CLONES void AddTerm(float* __restrict g, const float* __restrict w, float d,
                               int32_t n) {
@@ -139,6 +144,15 @@ void RowBlock::AddSlopes(float* slopes) const {
         }
       }
     }
+  }
+}
+
+void RowBlock::RowSlopes(int r, float* slopes) const {
+  for (int32_t l = 0; l < LayerCount(); ++l) {
+    const int32_t n = views[l].neurons;
+    const int32_t weights = views[l].inputs + 1;
+    const float* d = delta[l].data() + Offset(r, n);
+    for (int32_t j = 0; j < n; ++j, slopes += weights) Scaled(slopes, d[j], X(l, r), weights);
   }
 }
 

@@ -58,6 +58,9 @@ public:
   // slopes[i] = fma(delta, x, slopes[i]) for every weight in weight order,
   // for each row of the block in turn.
   void AddSlopes(float* slopes) const;
+  // Row r's own slopes, slopes[i] = fma(delta, x, 0): what AddSlopes adds
+  // to zeros for a block of that row alone.
+  void RowSlopes(int r, float* slopes) const;
 
   // Row r's outputs of the last Forward, in the user's units.
   const float* Outputs(int r) const { return outputs.data() + Offset(r, OutputCount()); }

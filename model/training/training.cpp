@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/network/float_environment.h"
 #include "model/training/epochs.h"
 #include "model/training/training_checks.h"
 #include "talvo/training_options.h"
@@ -65,6 +66,7 @@ double MeanSquaredError(const FeedForwardNet& net, const DataSet& data) {
 
 double MeanSquaredError(const Network& net, const DataSet& data) {
   training::RequireMatchingCounts(net.InputCount(), net.OutputCount(), data);
+  const network::FloatEnvironment environment;
   std::vector<std::size_t> rows(data.rowCount);
   std::iota(rows.begin(), rows.end(), std::size_t{0});
   return training::SquaredErrors(net, data, rows) /

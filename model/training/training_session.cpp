@@ -102,6 +102,9 @@ public:
 
 private:
   PassResult Epoch();
+  // The epoch `epoch` and its errors, in the floating-point state of the
+  // rules; none, recording where, when a value became NaN or infinite.
+  std::optional<EpochReport> TrainedEpoch(int64_t epoch);
   double ValidationError() const;
   // The stop after a finite epoch, if any.
   std::optional<StopReason> StopAfter(const EpochReport& report);
@@ -148,7 +151,6 @@ PassResult TrainingSession::State::Epoch() {
   }
   PassResult pass = training::SlopeEpoch(net, data, order, threads, slopes);
   if (pass.fault.found) return pass;
-  const network::FloatEnvironment environment;
   if (options.algorithm == TrainingAlgorithm::kBatch) {
     const auto c = static_cast<float>(static_cast<double>(options.rate) /
                                       static_cast<double>(order.size()));
@@ -159,6 +161,22 @@ PassResult TrainingSession::State::Epoch() {
   }
   pass.fault = training::FirstNonFiniteWeight(net);
   return pass;  // a weight's fault keeps faultRow -1
+}
+
+std::optional<EpochReport> TrainingSession::State::TrainedEpoch(int64_t epoch) {
+  // Not around onEpoch, which runs in the caller's own state.
+  const network::FloatEnvironment environment;
+  const PassResult pass = Epoch();
+  if (pass.fault.found) {
+    lastFinite.Restore(net);
+    UpdateMirror();
+    const Fault& f = pass.fault;
+    nonFinite = NonFiniteOrigin{epoch, pass.faultRow, f.layer, f.neuron, f.weight, f.quantity};
+    return std::nullopt;
+  }
+  const double trainingError =
+      pass.squares / (static_cast<double>(rows.training.size()) * data.outputCount);
+  return EpochReport{epoch, trainingError, ValidationError()};
 }
 
 double TrainingSession::State::ValidationError() const {
@@ -206,17 +224,9 @@ EpochOutcome TrainingSession::State::RunEpoch() {
 
   const int64_t epoch = epochs + 1;
   lastFinite.Take(net);
-  const PassResult pass = Epoch();
-  if (pass.fault.found) {
-    lastFinite.Restore(net);
-    UpdateMirror();
-    const Fault& f = pass.fault;
-    nonFinite = NonFiniteOrigin{epoch, pass.faultRow, f.layer, f.neuron, f.weight, f.quantity};
-    return Refusal(StopReason::kNonFinite);
-  }
-  const double trainingError =
-      pass.squares / (static_cast<double>(rows.training.size()) * data.outputCount);
-  const EpochReport report{epoch, trainingError, ValidationError()};
+  const std::optional<EpochReport> ran = TrainedEpoch(epoch);
+  if (!ran) return Refusal(StopReason::kNonFinite);
+  const EpochReport& report = *ran;
   epochs = epoch;
   latest = report;
   held = report;

@@ -7,13 +7,17 @@
 
 namespace talvo::training {
 
-TALVO_FMA_CLONES void IncrementalUpdate(float* __restrict w, float* __restrict dw,
+TALVO_FMA_CLONES bool IncrementalUpdate(float* __restrict w, float* __restrict dw,
                                         const float* __restrict v, std::size_t n, float rate,
                                         float momentum) {
+  // Gathered as an integer, not a bool, so that the loop stays vectorised.
+  uint32_t nonFinite = 0;
   for (std::size_t i = 0; i < n; ++i) {
     dw[i] = std::fma(rate, v[i], momentum * dw[i]);
     w[i] = w[i] + dw[i];
+    nonFinite |= static_cast<uint32_t>(NonFinite(w[i]));
   }
+  return nonFinite == 0;
 }
 
 TALVO_FMA_CLONES void BatchUpdate(float* __restrict w, const float* __restrict v, std::size_t n,

@@ -13,8 +13,8 @@
 namespace talvo::training {
 
 // Incremental training after a row: dw = fma(rate, v, momentum * dw);
-// w = w + dw.
-void IncrementalUpdate(float* w, float* dw, const float* v, std::size_t n, float rate,
+// w = w + dw. Returns whether every new weight is finite.
+bool IncrementalUpdate(float* w, float* dw, const float* v, std::size_t n, float rate,
                        float momentum);
 
 // Batch training after an epoch: w = fma(c, v, w).

@@ -178,6 +178,32 @@ TEST(TrainingSession, WeightsAfterEachEpochAreTrainsWithThatEpochLimit) {
   }
 }
 
+// A FeedForwardNet is trained in its Network's place: onEpoch already sees
+// the epoch's weights in it, the ones RunEpoch then leaves.
+TEST(TrainingSession, OnEpochSeesTheEpochsWeightsInAFeedForwardNet) {
+  std::mt19937 rng(23);
+  const talvo::NetworkShape s{2, 2, 1, 3};
+  FeedForwardNet net = NetWith(s, RandomWeights(rng, s));
+  const talvo::DataSet data = ToDataSet(RandomRows(rng, s, 20));
+  std::vector<std::vector<float>> seen;
+  TrainingOptions options;
+  options.maxEpochs = 4;
+  options.onEpoch = [&](const EpochReport&) {
+    seen.push_back(net.ExportWeights());
+    return true;
+  };
+  TrainingSession session(net, data, options);
+  std::vector<float> before = net.ExportWeights();
+  for (int64_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE("epoch " + std::to_string(k + 1));
+    ASSERT_TRUE(session.RunEpoch().ran);
+    ASSERT_EQ(seen.size(), static_cast<size_t>(k + 1));
+    ExpectSameBits(net.ExportWeights(), seen.back());
+    EXPECT_NE(seen.back(), before) << "the epoch changed no weight";
+    before = seen.back();
+  }
+}
+
 // --- Options changed between epochs ------------------------------------
 
 // The options of one stretch of epochs.

@@ -153,8 +153,8 @@ TEST_P(TrainingKernels, MatchTheReferenceOnEveryCaseAndThreadCount) {
   }
 }
 
-// Random shapes, reaching every path of the kernel in the forward pass,
-// each algorithm for a few epochs.
+// Random shapes, reaching every path of FeedForwardNet's kernel (which the
+// trained network's Evaluate takes), each algorithm for a few epochs.
 TEST_P(TrainingKernels, MatchTheReferenceOverRandomShapes) {
   std::mt19937 rng(2026);
   std::uniform_int_distribution<int32_t> size(1, 40);
@@ -177,7 +177,7 @@ TEST_P(TrainingKernels, MatchTheReferenceOverRandomShapes) {
     }
   }
   Paths expected = EveryPathOf(GetParam());
-  expected.erase(Path::kTiny);  // the layers kernel runs a tiny network's layers as short ones
+  expected.erase(Path::kTiny);  // whole tiny networks: shapes this random need not be one
   taken.erase(Path::kTiny);
   EXPECT_EQ(PathNames(taken), PathNames(expected));
 }

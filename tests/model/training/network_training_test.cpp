@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <random>
 #include <string>
@@ -241,6 +242,29 @@ TEST(NetworkTraining, ReluAtZeroPassesNothingBack) {
         EXPECT_EQ(first, std::vector<float>(3, 0.0f));
       } else {
         EXPECT_NE(first, std::vector<float>(3, 0.0f));
+      }
+    }
+  }
+}
+
+// The caller's rounding mode is its own: training sets the state its rules
+// assume on every thread it runs on, and gives the caller's back.
+TEST(NetworkTraining, TheCallersRoundingModeChangesNoBit) {
+  std::mt19937 rng(31);
+  const ReferenceNetwork r{4, {{6, Activation::kTanh, 1.0f}, {3, Activation::kSoftmax, 1.0f}},
+                           {}, {}, {}, {}};
+  const std::vector<float> weights = RandomWeights(rng, r);
+  const ReferenceRows rows = RandomRows(rng, 4, 3, 300);
+  for (const ReferenceAlgorithm a : kAlgorithms) {
+    const ReferenceTrainingOptions o = Options(a, 3, 0.1f);
+    const ReferenceTrainingRun expected = ReferenceTrain(r, weights, rows, o);
+    for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+      for (const int32_t threads : {1, 3}) {
+        ASSERT_EQ(std::fesetround(mode), 0);
+        const ModelRun run = TrainNetwork(r, weights, rows, o, threads);
+        EXPECT_EQ(std::fegetround(), mode);
+        std::fesetround(FE_TONEAREST);
+        ExpectSameRun(expected, run);
       }
     }
   }
