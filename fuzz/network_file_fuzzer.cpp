@@ -1,8 +1,11 @@
 // libFuzzer target for network files. ParseNetwork of any bytes must
 // either throw FileError naming a line of the text, or return a network
 // whose NetworkText reads back to the same sizes and weight bits and
-// writes the same text again. Anything else (another exception, a crash,
-// a sanitizer report, a failed check) is a finding.
+// writes the same text again; and so must NetworkFromText, of either
+// version, with NetworkFileText, a network it reads that is of
+// FeedForwardNet's form reading through ParseNetwork too. Anything else
+// (another exception, a crash, a sanitizer report, a failed check) is a
+// finding.
 //
 // Each input is tried twice: as it is, and resealed, its last checksum
 // line replaced by the right one, so that mutated sizes and weights get
@@ -18,6 +21,7 @@
 #include "file_fuzz_support.h"
 #include "fuzz_check.h"
 #include "talvo/files.h"
+#include "talvo/network_files.h"
 
 namespace {
 
@@ -65,11 +69,32 @@ void Check(std::string_view text) {
   FUZZ_CHECK(talvo::NetworkText(back) == written);
 }
 
+void CheckLayered(std::string_view text) {
+  std::optional<talvo::Network> net;
+  try {
+    net = talvo::NetworkFromText(text, "fuzz.net").net;
+  } catch (const talvo::FileError& e) {
+    FUZZ_CHECK(e.file() == "fuzz.net");
+    FUZZ_CHECK(e.line() >= 1 && e.line() <= LineCount(text) + 1);
+    return;
+  }
+  const std::string written = talvo::NetworkFileText(*net);
+  const talvo::Network back = talvo::NetworkFromText(written, "written.net").net;
+  FUZZ_CHECK(back == *net);
+  FUZZ_CHECK(talvo::NetworkFileText(back) == written);
+  if (net->Shape()) {
+    FUZZ_CHECK(talvo::ParseNetwork(written, "written.net").ExportWeights() == net->Weights());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const std::string resealed = Resealed(text);
   Check(text);
-  Check(Resealed(text));
+  Check(resealed);
+  CheckLayered(text);
+  CheckLayered(resealed);
   return 0;
 }

@@ -134,11 +134,11 @@ void AppendConnections(std::string& text, const float* weights,
   text += '\n';
 }
 
-// One side's scaling lines: ours, x * scale + offset, as FANN's map with
-// mean 0, deviation 1, factor = scale and new_min = offset - scale (in
-// double, exact for all but far-apart scales and offsets), which FANN's
-// reader rounds to float and ours reads back to the same scale and
-// offset; a side of no scaling as the map FANN takes for none.
+// One side's scaling lines: ours, x * scale + offset, as FANN's map
+// ((x - mean) / deviation + 1) * factor + new_min with mean 1, deviation
+// 1, factor = scale and new_min = offset, which our reader's scale = factor
+// / deviation and offset = factor - mean * scale + new_min give back
+// exactly; a side of no scaling as scale 1 and offset 0.
 void AppendScaling(std::string& text, const std::string_view* keys, size_t count,
                    const std::vector<float>& scale, const std::vector<float>& offset) {
   for (int k = 0; k < 4; ++k) {
@@ -147,7 +147,7 @@ void AppendScaling(std::string& text, const std::string_view* keys, size_t count
     for (size_t i = 0; i < count; ++i) {
       const double s = scale.empty() ? 1.0 : scale[i];
       const double o = offset.empty() ? 0.0 : offset[i];
-      const double values[4] = {0.0, 1.0, o - s, s};
+      const double values[4] = {1.0, 1.0, o, s};
       AppendFannReal(text, values[k]);
       text += ' ';
     }

@@ -55,9 +55,8 @@ constexpr double kU = 0x1p-24;
 double Gamma(double n) { return n * kU / (1 - n * kU); }
 
 // Both sides' rounding of an activation of values at most 1 in size:
-// ours is model/network/README.md's bound (the project's exponential
-// within 2 u, then an add and a divide: 4 u for the logistic, 6 u for
-// tanh); FANN's sigmoid is 1 / (1 + exp(-2v)) in float through the C
+// ours is model/network/README.md's bound (4.2 ulp for the logistic, 7 for
+// tanh, an ulp of a value under 1 at most u); FANN's sigmoid is 1 / (1 + exp(-2v)) in float through the C
 // library's exp (a product, exp, an add and a divide: 4 u) and its
 // symmetric one 2 / (1 + exp(-2v)) - 1 (those, doubled, and a subtract:
 // 9 u). The stepwise ones interpolate between the same points, 4 float
@@ -66,9 +65,9 @@ double Gamma(double n) { return n * kU / (1 - n * kU); }
 double ActivationRounding(Activation a) {
   switch (a) {
     case Activation::kLogistic:
-      return 8 * kU;
+      return 8.2 * kU;
     case Activation::kTanh:
-      return 15 * kU;
+      return 16 * kU;
     case Activation::kStepwise:
     case Activation::kStepwiseSymmetric:
       return 20 * kU;

@@ -43,7 +43,7 @@ void PrintTo(const NetworkCase& c, std::ostream* os) { *os << c.name; }
 
 const NetworkCase kNetworkCases[] = {
     {"Empty", [](auto) { return std::string(); }, 1},
-    {"OtherVersion", [](auto l) { l[0] = "talvo-network 2"; return Join(l); }, 1},
+    {"OtherVersion", [](auto l) { l[0] = "talvo-network 3"; return Join(l); }, 1},
     {"SizeNotANumber", [](auto l) { l[1] = "inputs two"; return Join(l); }, 2},
     {"NulByte", [](auto l) { l[2] += std::string(1, '\0'); return Join(l); }, 3},
     {"CarriageReturnInALine", [](auto l) { l[3] = "hidden-layers\r1"; return Join(l); }, 4},

@@ -39,7 +39,7 @@ FeedForwardNet LoadFannNetwork(const std::string& path);
 void SaveFannNetwork(const FeedForwardNet& net, const std::string& path);
 
 enum class NetworkFormat {
-  kTalvo,  // ours: "talvo-network 1"
+  kTalvo,  // ours: "talvo-network 1" or "talvo-network 2"
   kFann,   // FANN's: "FANN_FLO_2.1"
 };
 

@@ -51,7 +51,7 @@ void RequireDifferentFiles(const std::string& output, const std::string& input);
 // ---- Network files ---------------------------------------------------------
 //
 // UTF-8 text: a first line naming the format and its version, the four
-// sizes, every weight in ExportWeights order as a float that reads back to
+// sizes (version 2, talvo/network_files.h's: the layers), every weight in ExportWeights order as a float that reads back to
 // the same bits, and a checksum of all that comes before it. The format is
 // described in full in model/files/README.md.
 
@@ -60,8 +60,10 @@ void RequireDifferentFiles(const std::string& output, const std::string& input);
 // not match the four sizes.
 std::string NetworkText(const FeedForwardNet& net);
 
-// The network that `text` describes; `name` stands for the file in errors.
-// The network is built with FeedForwardNet's constructor (which draws its
+// The network that `text` describes, a version 1 file or a version 2 file
+// of FeedForwardNet's form (logistic layers at steepness 1, the hidden ones
+// of one width, no scaling; any other is refused at the line that shows
+// it); `name` stands for the file in errors. The network is built with FeedForwardNet's constructor (which draws its
 // weights from the process-wide generator) and then given the file's
 // weights, once the whole text has been checked: a text that is rejected
 // draws nothing.
