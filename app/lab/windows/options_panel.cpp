@@ -124,15 +124,21 @@ wxFlexGridSizer* Grid() {
 
 }  // namespace
 
+wxSpinCtrl* OptionsPanel::NewSpin(int id, int low, int high) {
+  return new wxSpinCtrl(this, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                        wxSP_ARROW_KEYS, low, high, low);
+}
+
+wxTextCtrl* OptionsPanel::NewField(int id, long style) {
+  return new wxTextCtrl(this, id, wxEmptyString, wxDefaultPosition, wxSize(110, -1), style);
+}
+
 // The network's rows of the panel, in Tab order.
 void OptionsPanel::BuildNetworkRows(wxSizer* network) {
-  const auto spin = [&](int id, int low, int high) {
-    return new wxSpinCtrl(this, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                          wxSP_ARROW_KEYS, low, high, low);
-  };
+  const auto spin = [&](int id, int low, int high) { return NewSpin(id, low, high); };
+  // Taken on Enter or when the focus leaves.
   const auto field = [&](int id) {
-    auto* f = new wxTextCtrl(this, id, wxEmptyString, wxDefaultPosition, wxSize(110, -1),
-                             wxTE_PROCESS_ENTER);
+    wxTextCtrl* f = NewField(id, wxTE_PROCESS_ENTER);
     f->Bind(wxEVT_KILL_FOCUS, &OptionsPanel::OnDesignFocus, this);
     return f;
   };
@@ -180,13 +186,8 @@ void OptionsPanel::Build() {
     column->Add(sizer, 0, wxEXPAND | wxBOTTOM, 6);
     return sizer;
   };
-  const auto spin = [&](int id, int low, int high) {
-    return new wxSpinCtrl(this, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                          wxSP_ARROW_KEYS, low, high, low);
-  };
-  const auto field = [&](int id) {
-    return new wxTextCtrl(this, id, wxEmptyString, wxDefaultPosition, wxSize(110, -1));
-  };
+  const auto spin = [&](int id, int low, int high) { return NewSpin(id, low, high); };
+  const auto field = [&](int id) { return NewField(id, 0); };
   const int mostEpochs = static_cast<int>(talvo::lab::kMaxEpochLimit);
 
   wxFlexGridSizer* network = Grid();

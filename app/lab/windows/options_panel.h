@@ -75,6 +75,9 @@ private:
   auto Row(wxSizer* grid, const wxString& label, Make make, const wxString& tip);
   void Build();
   void BuildNetworkRows(wxSizer* grid);
+  // A spin control from `low` to `high`, showing `low`; a text field.
+  wxSpinCtrl* NewSpin(int id, int low, int high);
+  wxTextCtrl* NewField(int id, long style);
   // The design the network controls show; none, marking the field and
   // naming the fault through onFault, when a field does not read.
   std::optional<talvo::lab::NetworkDesign> ReadDesign();
