@@ -65,9 +65,13 @@ void RequireShapeWithinLimits(const NetworkShape& s) {
 }
 
 void RequireLayersWithinLimits(const Network& net) {
-  const std::vector<Layer>& layers = net.Layers();
+  RequireLayersWithinLimits(net.InputCount(), net.Layers());
+}
+
+void RequireLayersWithinLimits(int32_t inputs, const std::vector<Layer>& layers) {
+  if (layers.empty()) throw std::invalid_argument("a network needs an output layer");
   const auto hidden = static_cast<int32_t>(layers.size()) - 1;
-  NetworkShape s{net.InputCount(), net.OutputCount(), hidden, hidden > 0 ? layers[0].width : 0};
+  NetworkShape s{inputs, layers.back().width, hidden, hidden > 0 ? layers[0].width : 0};
   RequireShapeWithinLimits(s);
   for (int32_t l = 0; l < hidden; ++l) {
     s.width = layers[static_cast<std::size_t>(l)].width;
@@ -191,9 +195,10 @@ void LabDocument::Reshape(int32_t hiddenLayers, int32_t width) {
 }
 
 void LabDocument::Redesign(const NetworkDesign& design) {
-  Network net = FreshNetwork(start.InputCount(), DesignLayers(design, start.OutputCount()),
-                             design.seed);
-  RequireLayersWithinLimits(net);
+  // The limits before the weights: a width typed in may ask for billions.
+  const std::vector<Layer> layers = DesignLayers(design, start.OutputCount());
+  RequireLayersWithinLimits(start.InputCount(), layers);
+  Network net = FreshNetwork(start.InputCount(), layers, design.seed);
   weightSeed = design.seed;
   Begin(std::move(net), data);
 }

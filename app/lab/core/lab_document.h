@@ -38,6 +38,7 @@ void RequireShapeWithinLimits(const NetworkShape& shape);
 // The same for a network of any layers: its inputs, outputs, the count of
 // its hidden layers and each one's width.
 void RequireLayersWithinLimits(const Network& net);
+void RequireLayersWithinLimits(int32_t inputs, const std::vector<Layer>& layers);
 
 class LabDocument {
 public:

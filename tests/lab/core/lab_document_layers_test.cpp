@@ -104,6 +104,9 @@ TEST(LabDocumentLayers, RefusesDesignsBeyondTheLimitsChangingNothing) {
        "the lab takes at most 4 hidden layers"},
       {"a layer of 33", Design({8, 33}, Activation::kTanh, Activation::kLogistic, 0),
        "the lab takes hidden layers of 1 to 32 neurons"},
+      // 1.6 billion weights, refused before any is drawn.
+      {"layers of 40000", Design({40000, 40000}, Activation::kTanh, Activation::kLogistic, 0),
+       "the lab takes hidden layers of 1 to 32 neurons"},
       {"a layer of none", Design({8, 0}, Activation::kTanh, Activation::kLogistic, 0), nullptr},
       {"softmax in a hidden layer", Design({8}, Activation::kSoftmax, Activation::kLogistic, 0),
        nullptr},
