@@ -155,7 +155,9 @@ inline Pass Forward(const ReferenceNetwork& net, const std::vector<float>& w,
     if (layer.activation == talvo::Activation::kSoftmax) {
       y = talvo::reference::ReferenceSoftmax(t);
     } else {
-      for (const float v : t) y.push_back(talvo::reference::ReferenceActivation(layer.activation, v));
+      for (const float v : t) {
+        y.push_back(talvo::reference::ReferenceActivation(layer.activation, v));
+      }
     }
     p.t.push_back(t);
     p.x.push_back(y);

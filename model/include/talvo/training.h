@@ -40,7 +40,7 @@
 // to a running total in chunk order (v_total = v_total + v_chunk). Squared
 // errors are summed that way in double: each row's e^2 = double(e) *
 // double(e) (exact) summed from zero in output order, then the rows' sums
-// as above. Errors are kept in double, as before, because the sum of many
+// as above. Errors are kept in double because the sum of many
 // rows' squares in float would lose the small errors of a trained network
 // and make the stops of target error and validation depend on the data's
 // size; their products being exact, the sum's order alone fixes its bits.
@@ -63,17 +63,16 @@
 // FeedForwardNet. Train, TrainingSession and MeanSquaredError for a
 // FeedForwardNet are adapters onto this one engine: the network is taken
 // as the Network of the same function (logistic layers at steepness 1, no
-// scaling, the same weights in the same order), trained by the rules
-// above, and its weights written back after every epoch (before onEpoch
-// sees it). One engine, rather than a second one that kept the older rule
-// of a double product rounded to float after every term, means one set of
-// rules to test and one place for the losses and optimizers still to
-// come; and that older rule, being no part of what FeedForwardNet's
-// Evaluate specifies, has nothing to keep it. FeedForwardNet::Evaluate
-// itself keeps its own rule (talvo/feed_forward_net.h), so after training
-// a FeedForwardNet its Evaluate and the training's forward pass, which is
-// the Network's, differ in the last bits of the outputs, and so may its
-// MeanSquaredError and a sum of squares over Evaluate's outputs.
+// scaling, the same weights in the same order: FANN's sigmoid at steepness
+// 0.5 with its linear error function), trained by the rules above, and its
+// weights written back after every epoch (before onEpoch sees it). One
+// engine for both kinds of network means one set of rules to test and one
+// place for the losses and optimizers to come; what FeedForwardNet fixes
+// is its Evaluate, not how it is trained. Evaluate keeps its own rule
+// (talvo/feed_forward_net.h), so after training a FeedForwardNet its
+// Evaluate and the training's forward pass, which is the Network's,
+// differ in the last bits of the outputs, and so may its MeanSquaredError
+// and a sum of squares over Evaluate's outputs.
 namespace talvo {
 
 // Rows per chunk of the sums over rows (see above).

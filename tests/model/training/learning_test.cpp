@@ -113,6 +113,7 @@ TEST(Learning, SineOverMinusPiToPiWithALinearOutput) {
   const talvo::DataSet between = Sine(1001);
   EXPECT_LT(talvo::MeanSquaredError(net, between), 2e-4);
   for (std::size_t r = 0; r < between.rowCount; ++r) {
-    EXPECT_NEAR(net.Evaluate({between.inputs[r]})[0], between.outputs[r], 0.05) << "x " << between.inputs[r];
+    EXPECT_NEAR(net.Evaluate({between.inputs[r]})[0], between.outputs[r], 0.05)
+        << "x " << between.inputs[r];
   }
 }

@@ -138,7 +138,8 @@ const ShapeCase kShapes[] = {
     {"no hidden layer, softmax", {4, {{3, Activation::kSoftmax, 1.0f}}, {}, {}, {}, {}}, 40,
      Options(ReferenceAlgorithm::kRprop, 5)},
     {"width 1 between wide layers",
-     {70, {{20, Activation::kTanh, 1.0f}, {1, Activation::kRelu, 1.0f}, {17, Activation::kLinear, 1.0f}},
+     {70,
+      {{20, Activation::kTanh, 1.0f}, {1, Activation::kRelu, 1.0f}, {17, Activation::kLinear, 1.0f}},
       {}, {}, {}, {}},
      130, Options(ReferenceAlgorithm::kBatch, 3, 0.05f)},
     {"scaled inputs and outputs",
@@ -149,8 +150,8 @@ const ShapeCase kShapes[] = {
      {3, {{8, Activation::kLeakyRelu, 1.0f}, {2, Activation::kLogistic, 2.0f}}, {}, {}, {}, {}}, 80,
      Validating(Options(ReferenceAlgorithm::kRprop, 300))},
     // 200 chunks: several threads claim runs of chunks, the last shorter.
-    {"many chunks", {3, {{4, Activation::kStepwise, 1.0f}, {2, Activation::kStepwiseSymmetric, 1.0f}},
-      {}, {}, {}, {}},
+    {"many chunks",
+     {3, {{4, Activation::kStepwise, 1.0f}, {2, Activation::kStepwiseSymmetric, 1.0f}}, {}, {}, {}, {}},
      64 * 200 - 5, Options(ReferenceAlgorithm::kRprop, 2)},
 };
 
@@ -228,7 +229,8 @@ TEST(NetworkTraining, OneLinearNeuronByHand) {
 TEST(NetworkTraining, ReluAtZeroPassesNothingBack) {
   std::mt19937 rng(3);
   for (const Activation hidden : {Activation::kRelu, Activation::kLeakyRelu}) {
-    const ReferenceNetwork r{2, {{2, hidden, 1.0f}, {1, Activation::kLinear, 1.0f}}, {}, {}, {}, {}};
+    const ReferenceNetwork r{
+        2, {{2, hidden, 1.0f}, {1, Activation::kLinear, 1.0f}}, {}, {}, {}, {}};
     std::vector<float> weights = RandomWeights(rng, r);
     std::fill(weights.begin(), weights.begin() + 3, 0.0f);  // hidden neuron 0
     const ReferenceRows rows = RandomRows(rng, 2, 1, 20);
