@@ -122,14 +122,26 @@ struct Contents {
 constexpr int64_t kOutputsLine = 3;
 constexpr int64_t kWidthLine = 5;
 
-// A line of numbers read word by word: `noun` names each ("weight"),
-// `owner` whose they are ("neuron 0 of layer 1"), `line` the whole line in
-// messages that expect it ("neuron 0 of layer 1", "the scales of the
-// inputs").
+// A line of numbers read word by word, a neuron's weights or one side's
+// scales or offsets, and its names for messages, made only when one is
+// needed: `noun` names each value ("weight"), Owner() whose they are
+// ("neuron 0 of layer 1", "the outputs"), Line() the line ("neuron 0 of
+// layer 1", "the scales of the outputs").
 struct ValueLine {
   const char* noun;
-  std::string owner;
-  std::string line;
+  int64_t layer;   // a neuron's layer, or -1 for a scaling line
+  int32_t neuron;  // or the scaling's side: 0 inputs, 1 outputs
+
+  static ValueLine Weights(int64_t layer, int32_t neuron) { return {"weight", layer, neuron}; }
+  static ValueLine Scaling(const char* noun, int side) { return {noun, -1, side}; }
+
+  std::string Owner() const {
+    if (layer >= 0) return NeuronName(layer, neuron);
+    return neuron == 0 ? "the inputs" : "the outputs";
+  }
+  std::string Line() const {
+    return layer >= 0 ? Owner() : "the " + std::string(noun) + "s of " + Owner();
+  }
 };
 
 std::string ActivationNamesText() {
@@ -348,15 +360,16 @@ private:
       Fail(line, "expected " + expected + ", found " + Quoted(text));
     }
     if (second == files::kNoScaling) return;
-    const std::string owner = side == 0 ? "the inputs" : "the outputs";
+    const ValueLine scales = ValueLine::Scaling("scale", side);
     CheckRoomFor(0, 0, 2 * static_cast<uint64_t>(count));
-    ReadValues(static_cast<size_t>(count), {"scale", owner, "the scales of " + owner}, scale);
+    ReadValues(static_cast<size_t>(count), scales, scale);
     for (size_t k = 0; k < scale.size(); ++k) {
       if (scale[k] == 0.0f) {
-        Fail(line, "scale " + std::to_string(k) + " of " + owner + " is 0: a scale must not be");
+        Fail(line, "scale " + std::to_string(k) + " of " + scales.Owner() +
+                       " is 0: a scale must not be");
       }
     }
-    ReadValues(static_cast<size_t>(count), {"offset", owner, "the offsets of " + owner}, offset);
+    ReadValues(static_cast<size_t>(count), ValueLine::Scaling("offset", side), offset);
   }
 
   // Refuses what the bytes left, when they are known in advance, cannot
@@ -388,8 +401,7 @@ private:
       ReadLayerLine(i);
       const files::LayerShape layer = shapeOf(i);
       for (int32_t n = 0; n < layer.neurons; ++n) {
-        const std::string neuron = NeuronName(i, n);
-        ReadValues(static_cast<size_t>(layer.inputs) + 1, {"weight", neuron, neuron}, weights);
+        ReadValues(static_cast<size_t>(layer.inputs) + 1, ValueLine::Weights(i, n), weights);
       }
     }
     weights.shrink_to_fit();
@@ -414,7 +426,7 @@ private:
   // the line's end.
   void ReadValues(size_t count, const ValueLine& what, std::vector<float>& out) {
     line = lines.number() + 1;
-    if (source.Peek(1).empty()) Fail(line, "unexpected end of file, expected " + what.line);
+    if (source.Peek(1).empty()) Fail(line, "unexpected end of file, expected " + what.Line());
     const size_t limit = kLineBytesPerWeight * count;
     size_t used = 0;
     size_t found = 0;
@@ -425,7 +437,7 @@ private:
       const FloatRead read = files::ReadFloat(word.data(), end);
       if (read.status != NumberStatus::kOk || read.end != end) {
         const std::string value = std::string(what.noun) + " " + std::to_string(found) + " of " +
-                                  what.owner;
+                                  what.Owner();
         badValue = files::NumberFault(read, word, value);
       }
       out.push_back(read.value);
@@ -433,7 +445,7 @@ private:
     lines.EndLine();
     hash.Add("\n");
     if (found != count) {
-      Fail(line, "expected " + Counted(count, what.noun) + " for " + what.owner + ", found " +
+      Fail(line, "expected " + Counted(count, what.noun) + " for " + what.Owner() + ", found " +
                      std::to_string(found));
     }
     if (badValue) Fail(line, *badValue);
@@ -470,7 +482,7 @@ private:
     used += bytes.size();
     if (used > limit) {
       Fail(line, "line too long: at most " + std::to_string(limit) + " bytes expected for " +
-                     what.line);
+                     what.Line());
     }
     hash.Add(bytes);
     source.Skip(bytes.size());

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "fann_peer.h"
+#include "model/files/fann_network_format.h"
+#include "model/files/text_source.h"
 #include "talvo/fann_network.h"
 #include "talvo/files.h"
 #include "temp_dir.h"
@@ -277,6 +279,21 @@ TEST_P(MalformedFiles, AreRefusedAtTheirLine) {
   TempDir dir;
   dir.Write("bad.net", c.make(GoodFile()));
   ExpectRefused(dir.Path("bad.net"), c.line, c.mentions);
+}
+
+// FANN's reader of talvo::Network shares the checks of the file's form,
+// and finds each fault at the same line with the same words.
+TEST_P(MalformedFiles, AreRefusedAtTheirLineAsLayeredNetworks) {
+  const TextCase& c = GetParam();
+  const std::string text = c.make(GoodFile());
+  talvo::files::TextSource source(text, "bad.net");
+  try {
+    talvo::files::ReadFannLayeredNetwork(source);
+    ADD_FAILURE() << "accepted";
+  } catch (const talvo::FileError& e) {
+    EXPECT_EQ(e.line(), c.line) << e.what();
+    EXPECT_NE(e.message().find(c.mentions), std::string::npos) << e.what();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MalformedFiles, testing::ValuesIn(kTextCases),
