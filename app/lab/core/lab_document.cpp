@@ -9,6 +9,7 @@
 #include "talvo/cores.h"
 #include "talvo/fann_network.h"
 #include "talvo/files.h"
+#include "talvo/network_files.h"
 #include "talvo/reachable_outputs.h"
 
 namespace talvo::lab {
@@ -63,6 +64,21 @@ void RequireShapeWithinLimits(const NetworkShape& s) {
   }
 }
 
+void RequireLayersWithinLimits(const Network& net) {
+  RequireLayersWithinLimits(net.InputCount(), net.Layers());
+}
+
+void RequireLayersWithinLimits(int32_t inputs, const std::vector<Layer>& layers) {
+  if (layers.empty()) throw std::invalid_argument("a network needs an output layer");
+  const auto hidden = static_cast<int32_t>(layers.size()) - 1;
+  NetworkShape s{inputs, layers.back().width, hidden, hidden > 0 ? layers[0].width : 0};
+  RequireShapeWithinLimits(s);
+  for (int32_t l = 0; l < hidden; ++l) {
+    s.width = layers[static_cast<std::size_t>(l)].width;
+    RequireShapeWithinLimits(s);
+  }
+}
+
 LabDocument::LabDocument()
     : start(2, 1, kStartHiddenLayers, kStartWidth), worker(std::make_unique<TrainingWorker>()) {
   options.threads = TrainingThreads();
@@ -73,18 +89,25 @@ LabDocument::LabDocument()
 
 LabDocument::~LabDocument() = default;
 
+const std::string& LabDocument::DataWarning() const {
+  static const std::string none;
+  return OutputsFromZeroToOne(start) ? dataWarning : none;
+}
+
 std::string LabDocument::DataDescription() const {
   return builtin ? BuiltinDescription(*builtin) : FileName(dataPath);
 }
 
-FeedForwardNet LabDocument::NetworkAt(int64_t epoch) const {
-  FeedForwardNet net = start;
+Network LabDocument::NetworkAt(int64_t epoch) const {
+  Network net = start;
   WeightsInto(epoch, net);
   return net;
 }
 
-void LabDocument::WeightsInto(int64_t epoch, FeedForwardNet& net) const {
-  if (!(net.Shape() == Shape())) throw std::invalid_argument("a network of another shape");
+void LabDocument::WeightsInto(int64_t epoch, Network& net) const {
+  if (net.InputCount() != start.InputCount() || net.Layers() != start.Layers()) {
+    throw std::invalid_argument("a network of other layers");
+  }
   net.ImportWeights(history->WeightsAt(epoch));
 }
 
@@ -132,10 +155,10 @@ void LabDocument::SetOptions(const TrainingOptions& next) {
 
 bool LabDocument::HasUnsavedTraining() const { return history->LastEpoch() > savedEpoch; }
 
-void LabDocument::Begin(FeedForwardNet net, std::shared_ptr<const DataSet> rows) {
+void LabDocument::Begin(Network net, std::shared_ptr<const DataSet> rows) {
   data = std::move(rows);
   start = std::move(net);
-  history = std::make_shared<EpochHistory>(start.ExportWeights(), options);
+  history = std::make_shared<EpochHistory>(start.Weights(), options);
   savedEpoch = 0;
   wantRunning = false;
   const std::string dataName =
@@ -143,29 +166,46 @@ void LabDocument::Begin(FeedForwardNet net, std::shared_ptr<const DataSet> rows)
   problem = worker->Load({start, data, options, history, dataName});
 }
 
-FeedForwardNet LabDocument::NetworkFor(int32_t inputs, int32_t outputs,
-                                       KeptWeights kept) const {
-  const NetworkShape shape = Shape();
-  if (shape.inputs == inputs && shape.outputs == outputs) {
+Network LabDocument::NetworkFor(int32_t inputs, int32_t outputs, KeptWeights kept) const {
+  if (start.InputCount() == inputs && start.OutputCount() == outputs) {
     return NetworkAt(kept == KeptWeights::kSaved ? savedEpoch : history->LastEpoch());
   }
-  return FeedForwardNet(inputs, outputs, shape.hidden, shape.width);
+  return FreshFor(inputs, outputs);
+}
+
+Network LabDocument::FreshFor(int32_t inputs, int32_t outputs) const {
+  std::vector<Layer> layers = start.Layers();
+  layers.back().width = outputs;
+  return FreshNetwork(inputs, layers, weightSeed);
 }
 
 void LabDocument::Reset() {
-  const NetworkShape s = Shape();
-  Begin(FeedForwardNet(s.inputs, s.outputs, s.hidden, s.width), data);
+  Network net = FreshFor(start.InputCount(), start.OutputCount());
+  net.SetScaling(start.GetScaling());
+  Begin(std::move(net), data);
 }
 
 void LabDocument::Reshape(int32_t hiddenLayers, int32_t width) {
-  const NetworkShape s{Shape().inputs, Shape().outputs, hiddenLayers, hiddenLayers > 0 ? width : 0};
+  const NetworkShape s{start.InputCount(), start.OutputCount(), hiddenLayers,
+                       hiddenLayers > 0 ? width : 0};
   RequireShapeWithinLimits(s);
-  Begin(FeedForwardNet(s.inputs, s.outputs, s.hidden, s.width), data);
+  NetworkDesign design = Design();
+  design.hiddenWidths.assign(static_cast<std::size_t>(hiddenLayers), width);
+  Redesign(design);
+}
+
+void LabDocument::Redesign(const NetworkDesign& design) {
+  // The limits before the weights: a width typed in may ask for billions.
+  const std::vector<Layer> layers = DesignLayers(design, start.OutputCount());
+  RequireLayersWithinLimits(start.InputCount(), layers);
+  Network net = FreshNetwork(start.InputCount(), layers, design.seed);
+  weightSeed = design.seed;
+  Begin(std::move(net), data);
 }
 
 void LabDocument::UseBuiltin(const BuiltinChoice& choice, KeptWeights kept) {
   auto rows = std::make_shared<const DataSet>(MakeBuiltinData(choice));
-  FeedForwardNet net = NetworkFor(rows->inputCount, rows->outputCount, kept);
+  Network net = NetworkFor(rows->inputCount, rows->outputCount, kept);
   builtin = choice;
   dataPath.clear();
   dataWarning.clear();
@@ -173,27 +213,26 @@ void LabDocument::UseBuiltin(const BuiltinChoice& choice, KeptWeights kept) {
 }
 
 void LabDocument::OpenNetwork(const std::string& path) {
-  LoadedNetwork loaded = LoadAnyNetwork(path);
-  FeedForwardNet& net = loaded.net;
-  const NetworkShape shape = net.Shape();
-  if (shape.inputs != data->inputCount || shape.outputs != data->outputCount) {
-    throw std::invalid_argument(path + " has " + CountsText(shape.inputs, shape.outputs) +
+  ReadNetwork loaded = NetworkFromFile(path);
+  Network& net = loaded.net;
+  if (net.InputCount() != data->inputCount || net.OutputCount() != data->outputCount) {
+    throw std::invalid_argument(path + " has " + CountsText(net.InputCount(), net.OutputCount()) +
                                 "; the data has " +
                                 CountsText(data->inputCount, data->outputCount) +
                                 ": open data with as many first");
   }
-  RequireShapeWithinLimits(shape);
+  RequireLayersWithinLimits(net);
   networkPath = loaded.format == NetworkFormat::kTalvo ? path : std::string();
+  weightSeed.reset();  // the file's weights were drawn from no seed the lab knows
   Begin(std::move(net), data);
 }
 
 void LabDocument::OpenData(const std::string& path, KeptWeights kept) {
-  const NetworkShape shape = Shape();
   const bool csv = DataFormatOf(path) == DataFormat::kCsv;
   auto rows = std::make_shared<const DataSet>(
-      LoadData(path, csv ? shape.inputs : -1, csv ? shape.outputs : -1));
+      LoadData(path, csv ? start.InputCount() : -1, csv ? start.OutputCount() : -1));
   RequireDataWithinLimits(*rows, path);
-  FeedForwardNet net = NetworkFor(rows->inputCount, rows->outputCount, kept);
+  Network net = NetworkFor(rows->inputCount, rows->outputCount, kept);
   std::string warning = UnreachableOutputWarning(*rows, path).value_or("");
   builtin.reset();
   dataPath = path;
@@ -202,22 +241,24 @@ void LabDocument::OpenData(const std::string& path, KeptWeights kept) {
 }
 
 void LabDocument::OpenNetworkAndData(const std::string& netPath, const std::string& rowsPath) {
-  FeedForwardNet net = LoadNetwork(netPath);
-  RequireShapeWithinLimits(net.Shape());
-  auto rows = std::make_shared<const DataSet>(LoadData(rowsPath, net.inputCount, net.outputCount));
+  Network net = NetworkFromFile(netPath).net;
+  RequireLayersWithinLimits(net);
+  auto rows =
+      std::make_shared<const DataSet>(LoadData(rowsPath, net.InputCount(), net.OutputCount()));
   RequireDataWithinLimits(*rows, rowsPath);
   std::string warning = UnreachableOutputWarning(*rows, rowsPath).value_or("");
   builtin.reset();
   dataPath = rowsPath;
   dataWarning = std::move(warning);
   networkPath = netPath;
+  weightSeed.reset();
   Begin(std::move(net), std::move(rows));
 }
 
-void LabDocument::SaveNetwork(const std::string& path, int64_t epoch) {
+void LabDocument::SaveNetwork(const std::string& path, int64_t epoch, NetworkFormat format) {
   if (!dataPath.empty()) RequireDifferentFiles(path, dataPath);
-  talvo::SaveNetwork(NetworkAt(epoch), path);
-  networkPath = path;
+  SaveNetworkFile(NetworkAt(epoch), path, format);
+  networkPath = format == NetworkFormat::kTalvo ? path : std::string();
   savedEpoch = epoch;
 }
 

@@ -8,9 +8,11 @@
 
 #include "app/lab/core/builtin_data.h"
 #include "app/lab/core/epoch_history.h"
+#include "app/lab/core/network_design.h"
 #include "app/lab/core/training_worker.h"
 #include "talvo/data_set.h"
-#include "talvo/feed_forward_net.h"
+#include "talvo/fann_network.h"
+#include "talvo/network.h"
 #include "talvo/training.h"
 
 // What the lab works on: a network, the data it trains on, the training
@@ -33,6 +35,10 @@ enum class KeptWeights { kLastEpoch, kSaved };
 // Throws std::invalid_argument naming the limit (lab_limits.h) that the
 // shape goes beyond, or the size that is not positive.
 void RequireShapeWithinLimits(const NetworkShape& shape);
+// The same for a network of any layers: its inputs, outputs, the count of
+// its hidden layers and each one's width.
+void RequireLayersWithinLimits(const Network& net);
+void RequireLayersWithinLimits(int32_t inputs, const std::vector<Layer>& layers);
 
 class LabDocument {
 public:
@@ -51,21 +57,28 @@ public:
   // The warning of a desired output that no network output reaches in
   // the data file (UnreachableOutputWarning: "FILE:LINE: warning: ..."),
   // or empty: the built-in sets have none.
-  const std::string& DataWarning() const { return dataWarning; }
+  // Said only while the network's outputs run from 0 to 1
+  // (OutputsFromZeroToOne): other output layers reach such values.
+  const std::string& DataWarning() const;
   // The built-in set the data is, if it is one.
   const std::optional<BuiltinChoice>& Builtin() const { return builtin; }
   // "XOR, 4 rows" or the data file's name.
   std::string DataDescription() const;
-  NetworkShape Shape() const { return start.Shape(); }
+  // The four sizes, for a network of FeedForwardNet's form; none else.
+  std::optional<NetworkShape> Shape() const { return start.Shape(); }
+  // The network's layers (the output layer last) and what the panel
+  // shows of them.
+  const std::vector<Layer>& Layers() const { return start.Layers(); }
+  NetworkDesign Design() const { return DesignOf(start, weightSeed); }
   const TrainingOptions& Options() const { return options; }
   const EpochHistory& History() const { return *history; }
   // The file the network was last read from or saved to; empty before.
   const std::string& NetworkPath() const { return networkPath; }
 
   // The network after `epoch` of the history (0 .. its last).
-  FeedForwardNet NetworkAt(int64_t epoch) const;
-  // The same weights into `net`, which must have the document's shape.
-  void WeightsInto(int64_t epoch, FeedForwardNet& net) const;
+  Network NetworkAt(int64_t epoch) const;
+  // The same weights into `net`, which must have the document's layers.
+  void WeightsInto(int64_t epoch, Network& net) const;
 
   // --- Training ----------------------------------------------------
   // The worker's status for the present history: a fresh, paused one
@@ -88,17 +101,26 @@ public:
   bool HasUnsavedTraining() const;
 
   // --- Changing the network or the data ------------------------------
-  // Fresh weights (the process's next draws) for the present shape.
+  // Fresh weights for the present layers, drawn as FreshNetwork draws
+  // them with the design's seed (the process's next draws for
+  // FeedForwardNet's form without one); the scaling is kept.
   void Reset();
-  // A network of `hiddenLayers` layers of `width` with fresh weights.
-  // Throws std::invalid_argument beyond the limits.
+  // A network of `hiddenLayers` layers of `width` with fresh weights, the
+  // activations and seed kept. Throws std::invalid_argument beyond the
+  // limits.
   void Reshape(int32_t hiddenLayers, int32_t width);
+  // The network `design` asks for, for the data's counts, with fresh
+  // weights and no scaling (a file's scaling was made for its output
+  // activation). Throws std::invalid_argument, changing nothing, beyond
+  // the limits or for softmax in a hidden layer.
+  void Redesign(const NetworkDesign& design);
   // A built-in set; the network keeps its weights (`kept`) when it has two
   // inputs and one output, else gets those counts and fresh weights in its
   // present hidden shape.
   void UseBuiltin(const BuiltinChoice& choice, KeptWeights kept = KeptWeights::kLastEpoch);
-  // The network in `path`, ours or FANN's (read as `talvo convert` reads
-  // it), which must have the data's counts and keep to the limits:
+  // The network in `path`, ours of either version or FANN's (read by
+  // NetworkFromFile, its layers, activations and scaling as the file has
+  // them, the design's seed none), which must have the data's counts and keep to the limits:
   // FileError from the loader, std::invalid_argument naming both counts or
   // the limit. A FANN network leaves NetworkPath() empty, so that a save
   // never writes our format over FANN's file unasked.
@@ -111,26 +133,33 @@ public:
   // Both, read as `talvo train NET DATA` reads them: the data with the
   // network's counts. Either fault changes nothing.
   void OpenNetworkAndData(const std::string& networkPath, const std::string& dataPath);
-  // Writes the network after `epoch` to `path` as SaveNetwork does
-  // (FileError, leaving any old file); the file then holds the training up
-  // to `epoch`, and what comes after it is unsaved. The data's file, the
-  // input the network trains on, is refused as `path` (FileError, nothing
-  // written); the network's own file is where it is meant to go.
-  void SaveNetwork(const std::string& path, int64_t epoch);
+  // Writes the network after `epoch` to `path` as SaveNetworkFile does, in
+  // `format` (ours: the network file's version 2), FileError leaving any
+  // old file; the file then holds the training up to `epoch`, and what
+  // comes after it is unsaved. A FANN file leaves NetworkPath() empty, as
+  // OpenNetwork does. The data's file, the input the network trains on, is
+  // refused as `path` (FileError, nothing written); the network's own file
+  // is where it is meant to go.
+  void SaveNetwork(const std::string& path, int64_t epoch,
+                   NetworkFormat format = NetworkFormat::kTalvo);
 
 private:
   // Starts a new history for `net` and `rows`, paused.
-  void Begin(FeedForwardNet net, std::shared_ptr<const DataSet> rows);
+  void Begin(Network net, std::shared_ptr<const DataSet> rows);
   // The network for data of `inputs` and `outputs`: the present one with
   // the `kept` weights when the counts are its own, else fresh weights in
-  // its hidden shape.
-  FeedForwardNet NetworkFor(int32_t inputs, int32_t outputs, KeptWeights kept) const;
+  // its hidden layers.
+  Network NetworkFor(int32_t inputs, int32_t outputs, KeptWeights kept) const;
+  // Fresh weights for `inputs` and the present layers, the last of
+  // `outputs` neurons.
+  Network FreshFor(int32_t inputs, int32_t outputs) const;
 
   std::shared_ptr<const DataSet> data;
   std::string dataPath;
   std::string dataWarning;
   std::optional<BuiltinChoice> builtin;
-  FeedForwardNet start;  // the network at epoch 0 of the history
+  Network start;  // the network at epoch 0 of the history
+  std::optional<uint64_t> weightSeed;  // the design's seed
   TrainingOptions options;
   std::shared_ptr<EpochHistory> history;
   std::string networkPath;

@@ -1,26 +1,32 @@
 #include "app/lab/core/layer_outputs.h"
 
-namespace talvo::lab {
+#include <cstddef>
 
-std::vector<std::vector<float>> LayerOutputs(const FeedForwardNet& net, const float* inputs) {
+namespace talvo::lab {
+namespace {
+
+// The network of the first `count` layers of `net`, with its weights and
+// its input scaling.
+Network FirstLayers(const Network& net, std::size_t count) {
+  const std::vector<Layer>& layers = net.Layers();
+  Network part(net.InputCount(), std::vector<Layer>(layers.begin(), layers.begin() + count));
+  const std::vector<float>& w = net.Weights();
+  part.ImportWeights(std::vector<float>(w.begin(), w.begin() + part.CountWeights()));
+  Scaling inputsOnly;
+  inputsOnly.inputScale = net.GetScaling().inputScale;
+  inputsOnly.inputOffset = net.GetScaling().inputOffset;
+  part.SetScaling(std::move(inputsOnly));
+  return part;
+}
+
+}  // namespace
+
+std::vector<std::vector<float>> LayerOutputs(const Network& net, const float* inputs) {
+  const std::vector<float> in(inputs, inputs + net.InputCount());
   std::vector<std::vector<float>> outputs;
-  outputs.reserve(net.layers.size());
-  std::vector<float> in(inputs, inputs + net.inputCount);
-  for (const NeuronLayer& layer : net.layers) {
-    std::vector<float> out;
-    out.reserve(static_cast<std::size_t>(layer.neuronCount));
-    for (const Neuron& neuron : layer.neurons) {
-      const std::vector<float>& w = neuron.weights;
-      float sum = 0.0f;
-      for (std::size_t k = 0; k < in.size(); ++k) {
-        sum = static_cast<float>(static_cast<double>(sum) +
-                                 static_cast<double>(w[k]) * static_cast<double>(in[k]));
-      }
-      sum = static_cast<float>(static_cast<double>(sum) + static_cast<double>(w[in.size()]) * -1.0);
-      out.push_back(FeedForwardNet::Logistic(sum, 1.0f));
-    }
-    outputs.push_back(out);
-    in = std::move(out);
+  outputs.reserve(net.Layers().size());
+  for (std::size_t l = 1; l <= net.Layers().size(); ++l) {
+    outputs.push_back(FirstLayers(net, l).Evaluate(in));
   }
   return outputs;
 }

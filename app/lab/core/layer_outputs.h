@@ -3,15 +3,17 @@
 
 #include <vector>
 
-#include "talvo/feed_forward_net.h"
+#include "talvo/network.h"
 
 namespace talvo::lab {
 
-// Every layer's outputs for one row's `inputs` (inputCount of them), first
-// hidden layer first, by the evaluation rule of talvo/feed_forward_net.h
-// term by term: the last layer's are exactly Evaluate's. What the 3-D view
-// shades its neurons by.
-std::vector<std::vector<float>> LayerOutputs(const FeedForwardNet& net, const float* inputs);
+// Every layer's outputs for one row's `inputs` (InputCount() of them),
+// first hidden layer first, each in the network's own units (before any
+// output scaling), by the network's arithmetic: layer l's are the outputs
+// of the network of its first l + 1 layers, with the same weights and input
+// scaling. Without output scaling the last layer's are exactly Evaluate's.
+// What the 3-D view shades its neurons by.
+std::vector<std::vector<float>> LayerOutputs(const Network& net, const float* inputs);
 
 }  // namespace talvo::lab
 

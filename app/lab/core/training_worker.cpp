@@ -177,7 +177,7 @@ void TrainingWorker::RunOneEpoch() {
   // The history first: once the status counts an epoch, its weights are
   // there to read.
   if (outcome.ran) {
-    training->problem.history->Append(outcome.report, training->problem.net.ExportWeights());
+    training->problem.history->Append(outcome.report, training->problem.net.Weights());
   }
 
   const std::lock_guard<std::mutex> lock(mutex);

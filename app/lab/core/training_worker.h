@@ -12,7 +12,7 @@
 
 #include "app/lab/core/epoch_history.h"
 #include "talvo/data_set.h"
-#include "talvo/feed_forward_net.h"
+#include "talvo/network.h"
 #include "talvo/training.h"
 
 // Training on a thread of its own, an epoch at a time, so that the window
@@ -25,7 +25,7 @@ namespace talvo::lab {
 // What to train: the network as training starts, the rows, the options,
 // and the history to fill, which holds epoch 0 already.
 struct Problem {
-  FeedForwardNet net;
+  Network net;
   std::shared_ptr<const DataSet> data;
   TrainingOptions options;
   std::shared_ptr<EpochHistory> history;

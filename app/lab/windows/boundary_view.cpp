@@ -6,7 +6,8 @@
 #include <wx/dcbuffer.h>
 #include <wx/image.h>
 
-#include "talvo/evaluate_rows.h"
+#include "app/lab/core/network_design.h"
+#include "talvo/network.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ const unsigned char kHigh[3] = {40, 110, 222};
 // Room on the right for the colour bar and its labels.
 constexpr int kBarStrip = 46;
 constexpr int kBarWidth = 14;
-// Weight terms (a logistic counting 16) of one call of EvaluateRows.
+// Weight terms (an activation counting 16) of one call of EvaluateRows.
 constexpr int64_t kTermsPerRun = 200000;
 
 unsigned char Mix(unsigned char a, unsigned char b, double t) {
@@ -117,16 +118,19 @@ void BoundaryView::LayOutGrid(int side) {
   }
 }
 
-void BoundaryView::ShowNetwork(const FeedForwardNet& net) {
-  if (!data || net.inputCount != 2) return;
+void BoundaryView::ShowNetwork(const talvo::Network& net) {
+  if (!data || net.InputCount() != 2) return;
   const int side = GridSide(net.CountWeights());
   if (side != gridSide) LayOutGrid(side);
-  outputCount = net.outputCount;
+  outputCount = net.OutputCount();
+  scaleLow = talvo::lab::ReachesMinusOne(net.Layers().back().activation) && net.GetScaling().outputScale.empty()
+                 ? -1.0f
+                 : 0.0f;
   gridOutputs.resize(static_cast<std::size_t>(side * side * outputCount));
   // On this thread alone, in runs of rows: on a busy machine a helper
   // thread could keep the window waiting for a core.
   int64_t terms = net.CountWeights();
-  for (const NeuronLayer& layer : net.layers) terms += 16 * int64_t{layer.neuronCount};
+  for (const talvo::Layer& layer : net.Layers()) terms += 16 * int64_t{layer.width};
   const auto run = static_cast<std::size_t>(std::max<int64_t>(1, kTermsPerRun / terms));
   const auto cells = static_cast<std::size_t>(side * side);
   for (std::size_t first = 0; first < cells; first += run) {
@@ -157,7 +161,8 @@ void BoundaryView::Render() {
   for (int row = 0; row < gridSide; ++row) {
     for (int col = 0; col < gridSide; ++col) {
       const std::size_t cell = static_cast<std::size_t>(row * gridSide + col);
-      const wxColour c = ColourOf(gridOutputs[cell * static_cast<std::size_t>(outputCount)]);
+      const wxColour c =
+          ColourOf(OnTheScale(gridOutputs[cell * static_cast<std::size_t>(outputCount)]));
       grid.SetRGB(col, row, c.Red(), c.Green(), c.Blue());
     }
   }
@@ -187,7 +192,7 @@ void BoundaryView::DrawDots(wxImage& image) const {
     Paint(image, centreOf(row), ring, white);
   }
   for (std::size_t row = 0; row < data->rowCount; ++row) {
-    const wxColour c = ColourOf(data->OutputsOf(row)[0]);
+    const wxColour c = ColourOf(OnTheScale(data->OutputsOf(row)[0]));
     const unsigned char shade[3] = {static_cast<unsigned char>(c.Red() * 2 / 3),
                                     static_cast<unsigned char>(c.Green() * 2 / 3),
                                     static_cast<unsigned char>(c.Blue() * 2 / 3)};
@@ -195,7 +200,12 @@ void BoundaryView::DrawDots(wxImage& image) const {
   }
 }
 
-// The colour bar: 1 at the top, 0 at the bottom, beside the picture.
+float BoundaryView::OnTheScale(float value) const {
+  return scaleLow == 0.0f ? value : (value - scaleLow) / (1.0f - scaleLow);
+}
+
+// The colour bar: 1 at the top, the scale's low end at the bottom, beside
+// the picture.
 void BoundaryView::RenderBar() {
   const wxRect r = PictureRect();
   const int height = std::max(2, r.height - 16);
@@ -227,5 +237,6 @@ void BoundaryView::OnPaint(wxPaintEvent&) {
   dc.SetTextForeground(*wxBLACK);
   dc.SetFont(GetFont().Smaller());
   dc.DrawText("1", barX + kBarWidth + 3, barTop - 4);
-  dc.DrawText("0", barX + kBarWidth + 3, barTop + bar.GetHeight() - 10);
+  dc.DrawText(scaleLow == 0.0f ? "0" : "-1", barX + kBarWidth + 3,
+              barTop + bar.GetHeight() - 10);
 }

@@ -9,7 +9,7 @@
 #include <wx/window.h>
 
 #include "talvo/data_set.h"
-#include "talvo/feed_forward_net.h"
+#include "talvo/network.h"
 
 // The decision boundary of a network of two inputs: its first output over
 // the plane of the inputs, on a colour scale (colour bar on the right),
@@ -19,12 +19,15 @@
 // is the data's bounding box with a tenth of its size added on every side.
 //
 // The colour scale runs from orange (0) through near white (0.5) to blue
-// (1), linearly in RGB; outputs outside [0, 1] take the end colours.
+// (1), linearly in RGB; outputs outside [0, 1] take the end colours. For a
+// network whose output layer reaches -1 (tanh and the symmetric pieces,
+// without output scaling) the scale runs from -1 instead, through white
+// at 0, and the rows' desired outputs are drawn on the same scale.
 //
 // The network is evaluated with talvo::EvaluateRows, on the window's
 // thread, on a square grid of cell centres into buffers the view owns: kMaxGrid cells a side, fewer
 // for large networks, so that a grid costs at most about a million
-// multiplications; the picture is that grid scaled smoothly to the view,
+// multiply-adds; the picture is that grid scaled smoothly to the view,
 // with the dots drawn into it.
 class BoundaryView : public wxWindow {
 public:
@@ -38,7 +41,7 @@ public:
   // output.
   void SetData(std::shared_ptr<const talvo::DataSet> data);
   // Evaluates `net` (of the data's counts) over the plane and repaints.
-  void ShowNetwork(const FeedForwardNet& net);
+  void ShowNetwork(const talvo::Network& net);
 
   // The client pixel where the plane's point (x1, x2) is drawn.
   wxPoint PixelOf(double x1, double x2) const;
@@ -58,6 +61,8 @@ private:
   // Makes `picture` from gridOutputs at the present size, dots and all.
   void Render();
   void DrawDots(wxImage& image) const;
+  // `value` where ColourOf takes it: from the scale's low end to 1 as 0 to 1.
+  float OnTheScale(float value) const;
   // Makes `bar`, the colour bar, for the present size.
   void RenderBar();
 
@@ -68,6 +73,7 @@ private:
   std::vector<float> gridInputs;   // row-major, two a cell, top row first
   std::vector<float> gridOutputs;  // the network's outputs a cell
   int32_t outputCount = 1;
+  float scaleLow = 0.0f;  // the colour scale's low end: 0, or -1
   bool evaluated = false;
   wxBitmap picture;
   wxBitmap bar;

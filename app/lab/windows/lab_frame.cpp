@@ -36,7 +36,10 @@ namespace {
 constexpr int kTimerMilliseconds = 25;
 
 const wxString kNetworkFiles = "Talvo and FANN networks (*.net)|*.net|All files (*)|*";
-const wxString kSavedNetworkFiles = "Talvo networks (*.net)|*.net|All files (*)|*";
+// The filter chosen says the format: ours, FANN's, ours again for "All".
+const wxString kSavedNetworkFiles =
+    "Talvo networks (*.net)|*.net|FANN networks (*.net)|*.net|All files (*)|*";
+constexpr int kFannFilter = 1;
 // FANN's examples name their data *.data, *.train and *.test.
 const wxString kDataFiles =
     "Data files (*.data;*.csv;*.train;*.test)|*.data;*.csv;*.train;*.test|All files (*)|*";
@@ -205,15 +208,13 @@ void LabFrame::BuildViews() {
   root->SetSizer(main);
 
   options->onShape = [this](int32_t hiddenLayers, int32_t width) {
-    if (!MayDiscardTraining()) return false;
-    try {
-      document->Reshape(hiddenLayers, width);
-    } catch (const std::invalid_argument& e) {
-      Complain(e.what());
-      return false;
-    }
-    NewHistory();
-    return true;
+    return ChangeNetwork([&] { document->Reshape(hiddenLayers, width); });
+  };
+  options->onDesign = [this](const talvo::lab::NetworkDesign& design) {
+    return ChangeNetwork([&] { document->Redesign(design); });
+  };
+  options->onFault = [this](const std::string& fault) {
+    SetStatusText(wxString::FromUTF8(fault), 4);
   };
   options->onOptions = [this](const talvo::TrainingOptions& o) -> std::string {
     try {
@@ -224,6 +225,19 @@ void LabFrame::BuildViews() {
     }
     return {};
   };
+}
+
+template <class Change>
+bool LabFrame::ChangeNetwork(Change change) {
+  if (!MayDiscardTraining()) return false;
+  try {
+    change();
+  } catch (const std::invalid_argument& e) {
+    Complain(wxString::FromUTF8(e.what()));
+    return false;
+  }
+  NewHistory();
+  return true;
 }
 
 bool LabFrame::MayDiscardTraining() {
@@ -243,7 +257,7 @@ void LabFrame::Complain(const wxString& message) {
 void LabFrame::NewHistory() {
   const talvo::lab::LabDocument& d = *document;
   const talvo::DataSet& data = d.Data();
-  shown = std::make_unique<FeedForwardNet>(d.NetworkAt(0));
+  shown = std::make_unique<talvo::Network>(d.NetworkAt(0));
   reports.clear();
   shownEpoch = 0;
   followLast = true;
@@ -258,7 +272,7 @@ void LabFrame::NewHistory() {
     }
   }
 
-  options->ShowShape(d.Shape());
+  options->ShowNetwork(*shown, d.Design());
   options->ShowOptions(d.Options());
   const bool plane = data.inputCount == 2;
   boundary->Show(plane);
@@ -314,8 +328,14 @@ void LabFrame::ShowActivations() {
     const float span = inputHigh[i] - inputLow[i];
     columns.back().push_back(span > 0.0f ? (inputs[i] - inputLow[i]) / span : 0.5f);
   }
-  for (std::vector<float>& layer : talvo::lab::LayerOutputs(*shown, inputs)) {
-    columns.push_back(std::move(layer));
+  std::vector<std::vector<float>> layers = talvo::lab::LayerOutputs(*shown, inputs);
+  for (std::size_t l = 0; l < layers.size(); ++l) {
+    // Layers that reach -1 are shaded from there; the others from 0 (to
+    // 1, beyond which the unbounded ones shade as 1).
+    if (talvo::lab::ReachesMinusOne(shown->Layers()[l].activation)) {
+      for (float& y : layers[l]) y = (y + 1.0f) / 2.0f;
+    }
+    columns.push_back(std::move(layers[l]));
   }
   canvas->ShowNetwork(*shown, std::move(columns));
 }
@@ -434,9 +454,9 @@ bool LabFrame::OpenNetworkAndDataFiles(const wxString& network, const wxString& 
   return true;
 }
 
-bool LabFrame::SaveNetworkFile(const wxString& path) {
+bool LabFrame::SaveNetworkFile(const wxString& path, talvo::NetworkFormat format) {
   try {
-    document->SaveNetwork(PathOf(path), shownEpoch);
+    document->SaveNetwork(PathOf(path), shownEpoch, format);
   } catch (const talvo::FileError& e) {
     Complain(wxString::FromUTF8(e.what()));
     return false;
@@ -469,7 +489,10 @@ void LabFrame::OnSave(wxCommandEvent& event) {
 void LabFrame::OnSaveAs(wxCommandEvent&) {
   wxFileDialog dialog(this, "Save Network As", wxEmptyString, "network.net", kSavedNetworkFiles,
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  if (dialog.ShowModal() == wxID_OK) SaveNetworkFile(dialog.GetPath());
+  if (dialog.ShowModal() != wxID_OK) return;
+  SaveNetworkFile(dialog.GetPath(), dialog.GetFilterIndex() == kFannFilter
+                                        ? talvo::NetworkFormat::kFann
+                                        : talvo::NetworkFormat::kTalvo);
 }
 
 void LabFrame::OnQuit(wxCommandEvent&) {

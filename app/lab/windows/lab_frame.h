@@ -10,7 +10,8 @@
 
 #include "app/lab/core/builtin_data.h"
 #include "app/lab/core/lab_document.h"
-#include "talvo/feed_forward_net.h"
+#include "talvo/fann_network.h"
+#include "talvo/network.h"
 #include "talvo/training.h"
 
 class BoundaryView;
@@ -25,7 +26,8 @@ class wxStaticText;
 
 // "Talvo Lab": trains a network and shows it learning. Its menus open and
 // save networks and data, choose built-in data and drive the training;
-// the options panel on the left sets the shape and the training options;
+// the options panel on the left sets the network's layers and activations
+// and the training options;
 // on the right the decision boundary (or, for data whose inputs are not a
 // plane, a table of the rows), the network in 3-D shaded for a chosen
 // row, and the error plot; below them a slider over the epochs trained so
@@ -55,14 +57,15 @@ public:
   // The command line's `talvo-lab NET DATA`: both, read as talvo train
   // reads them.
   bool OpenNetworkAndDataFiles(const wxString& network, const wxString& data);
-  // Writes the network of the epoch shown.
-  bool SaveNetworkFile(const wxString& path);
+  // Writes the network of the epoch shown, in `format`.
+  bool SaveNetworkFile(const wxString& path,
+                       talvo::NetworkFormat format = talvo::NetworkFormat::kTalvo);
 
   talvo::lab::LabDocument& Document() { return *document; }
   // The epoch whose network, boundary and curves the views show.
   int64_t ShownEpoch() const { return shownEpoch; }
   // The network the views show, at ShownEpoch().
-  const FeedForwardNet& ShownNetwork() const { return *shown; }
+  const talvo::Network& ShownNetwork() const { return *shown; }
 
 private:
   void OnOpenNetwork(wxCommandEvent& event);
@@ -103,9 +106,13 @@ private:
   void CheckMenuChoice();
   // Loads `choice`, asking first; false when declined.
   bool UseBuiltin(const talvo::lab::BuiltinChoice& choice);
+  // Does `change` of the network (asking first), saying what was refused;
+  // true when done.
+  template <class Change>
+  bool ChangeNetwork(Change change);
 
   std::unique_ptr<talvo::lab::LabDocument> document;
-  std::unique_ptr<FeedForwardNet> shown;  // the network of the epoch shown
+  std::unique_ptr<talvo::Network> shown;  // the network of the epoch shown
   // Every epoch's report so far, reports[e - 1] epoch e's.
   std::vector<talvo::EpochReport> reports;
   // Each input's least and greatest value in the data, for shading the

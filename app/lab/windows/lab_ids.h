@@ -33,6 +33,10 @@ enum LabId {
   // Controls, in the order Tab visits them.
   ID_HiddenLayers,
   ID_Width,
+  ID_HiddenWidths,
+  ID_HiddenActivation,
+  ID_OutputActivation,
+  ID_WeightSeed,
   ID_Algorithm,
   ID_Rate,
   ID_Momentum,

@@ -28,19 +28,19 @@ wxGLAttributes CanvasAttributes() {
   return attributes;
 }
 
-// Neurons in column `column` of `shape`.
-int ColumnSize(const talvo::NetworkShape& shape, int column) {
-  if (column == 0) return shape.inputs;
-  if (column <= shape.hidden) return shape.width;
-  return shape.outputs;
+// The gap between columns: kColumnGap, or wider for tall columns, so that
+// the network is about as wide as its tallest column is high and its lines
+// do not crowd into a narrow band.
+float ColumnGap(const std::vector<int32_t>& columns) {
+  const int32_t tallest = *std::max_element(columns.begin(), columns.end());
+  const auto gaps = static_cast<float>(columns.size() - 1);
+  return std::max(kColumnGap, static_cast<float>(tallest) * kRowGap / gaps);
 }
 
-// The fitting scale for `shape` in a window of width / height `aspect`.
-float FitScale(const talvo::NetworkShape& shape, float aspect) {
-  const float wide = static_cast<float>(shape.hidden + 1) * kColumnGap + 2.0f;
-  int tallest = 0;
-  for (int c = 0; c <= shape.hidden + 1; ++c)
-    tallest = std::max(tallest, ColumnSize(shape, c));
+// The fitting scale for `columns` in a window of width / height `aspect`.
+float FitScale(const std::vector<int32_t>& columns, float aspect) {
+  const float wide = static_cast<float>(columns.size() - 1) * ColumnGap(columns) + 2.0f;
+  const int32_t tallest = *std::max_element(columns.begin(), columns.end());
   const float tall = static_cast<float>(tallest + 1) * kRowGap + 1.0f;
   return std::min({1.5f, 2.0f * kFitHalfHeight / tall, 2.0f * kFitHalfHeight * aspect / wide});
 }
@@ -70,12 +70,18 @@ NetworkCanvas::NetworkCanvas(wxWindow* parent, wxWindowID id)
 
 NetworkCanvas::~NetworkCanvas() { gluDeleteQuadric(quadric); }
 
-NetworkCanvas::Place NetworkCanvas::PlaceOf(const talvo::NetworkShape& shape, int column,
+std::vector<int32_t> NetworkCanvas::ColumnsOf(const talvo::Network& net) {
+  std::vector<int32_t> columns{net.InputCount()};
+  for (const talvo::Layer& layer : net.Layers()) columns.push_back(layer.width);
+  return columns;
+}
+
+NetworkCanvas::Place NetworkCanvas::PlaceOf(const std::vector<int32_t>& columns, int column,
                                             int index) {
-  const float middle = static_cast<float>(shape.hidden + 1) / 2.0f;
-  const float top = static_cast<float>(ColumnSize(shape, column) - 1) / 2.0f;
+  const float middle = static_cast<float>(columns.size() - 1) / 2.0f;
+  const float top = static_cast<float>(columns[static_cast<std::size_t>(column)] - 1) / 2.0f;
   const float row = index < 0 ? top + 1.0f : top - static_cast<float>(index);
-  return {(static_cast<float>(column) - middle) * kColumnGap, row * kRowGap, 0.0f};
+  return {(static_cast<float>(column) - middle) * ColumnGap(columns), row * kRowGap, 0.0f};
 }
 
 NetworkCanvas::LineLook NetworkCanvas::LookOf(float weight, float largest) {
@@ -85,9 +91,9 @@ NetworkCanvas::LineLook NetworkCanvas::LookOf(float weight, float largest) {
   return {{base[0] * k, base[1] * k, base[2] * k}, std::round(1.0f + 4.0f * m)};
 }
 
-void NetworkCanvas::ShowNetwork(const FeedForwardNet& shown,
+void NetworkCanvas::ShowNetwork(const talvo::Network& shown,
                                 std::vector<std::vector<float>> rowActivations) {
-  if (!net) net = std::make_unique<FeedForwardNet>(shown);
+  if (!net) net = std::make_unique<talvo::Network>(shown);
   else *net = shown;
   activations = std::move(rowActivations);
   Refresh(false);
@@ -135,7 +141,7 @@ void NetworkCanvas::SetView() {
   glTranslatef(navigation.panX, navigation.panY, navigation.dollyZ);
   turn += navigation.spinAngle;
   glRotatef(turn, 0.0f, 1.0f, 0.0f);
-  const float s = net ? FitScale(net->Shape(), aspect) : 1.0f;
+  const float s = net ? FitScale(ColumnsOf(*net), aspect) : 1.0f;
   glScalef(s, s, s);
 }
 
@@ -158,27 +164,27 @@ void NetworkCanvas::OnPaint(wxPaintEvent&) {
 }
 
 void NetworkCanvas::DrawWeights() {
-  const talvo::NetworkShape shape = net->Shape();
+  const std::vector<int32_t> columns = ColumnsOf(*net);
+  const std::vector<float>& weights = net->Weights();
   float largest = 0.0f;
-  for (const float w : net->ExportWeights()) {
+  for (const float w : weights) {
     if (std::isfinite(w)) largest = std::max(largest, std::fabs(w));
   }
   glDisable(GL_LIGHTING);
-  // Lines of one width in one batch, thinnest first.
+  // Lines of one width in one batch, thinnest first; the weights in weight
+  // order, each neuron's inputs then its bias.
   for (int width = 1; width <= 5; ++width) {
     glLineWidth(static_cast<float>(width));
     glBegin(GL_LINES);
-    for (std::size_t l = 0; l < net->layers.size(); ++l) {
-      const NeuronLayer& layer = net->layers[l];
-      const int column = static_cast<int>(l);
-      for (int j = 0; j < layer.neuronCount; ++j) {
-        const Place to = PlaceOf(shape, column + 1, j);
-        const std::vector<float>& w = layer.neurons[static_cast<std::size_t>(j)].weights;
-        for (std::size_t i = 0; i < w.size(); ++i) {
-          const LineLook look = LookOf(w[i], largest);
+    std::size_t k = 0;
+    for (std::size_t column = 0; column + 1 < columns.size(); ++column) {
+      const int inputs = columns[column];
+      for (int j = 0; j < columns[column + 1]; ++j) {
+        const Place to = PlaceOf(columns, static_cast<int>(column) + 1, j);
+        for (int i = 0; i <= inputs; ++i, ++k) {
+          const LineLook look = LookOf(weights[k], largest);
           if (static_cast<int>(look.width) != width) continue;
-          const int from = i + 1 == w.size() ? -1 : static_cast<int>(i);
-          const Place a = PlaceOf(shape, column, from);
+          const Place a = PlaceOf(columns, static_cast<int>(column), i == inputs ? -1 : i);
           glColor3fv(look.rgb);
           glVertex3f(a.x, a.y, a.z);
           glVertex3f(to.x, to.y, to.z);
@@ -190,7 +196,7 @@ void NetworkCanvas::DrawWeights() {
 }
 
 void NetworkCanvas::DrawNeurons() {
-  const talvo::NetworkShape shape = net->Shape();
+  const std::vector<int32_t> columns = ColumnsOf(*net);
   glEnable(GL_LIGHTING);
   glEnable(GL_COLOR_MATERIAL);
   const auto sphere = [this](const Place& p, float radius) {
@@ -200,9 +206,9 @@ void NetworkCanvas::DrawNeurons() {
     glCallList(sphereList);
     glPopMatrix();
   };
-  const int columns = shape.hidden + 2;
-  for (int c = 0; c < columns; ++c) {
-    const int n = ColumnSize(shape, c);
+  const auto count = static_cast<int>(columns.size());
+  for (int c = 0; c < count; ++c) {
+    const int n = columns[static_cast<std::size_t>(c)];
     for (int i = 0; i < n; ++i) {
       float a = 0.5f;
       if (static_cast<std::size_t>(c) < activations.size() &&
@@ -212,11 +218,11 @@ void NetworkCanvas::DrawNeurons() {
       }
       glColor3f(kQuiet[0] + (kLively[0] - kQuiet[0]) * a, kQuiet[1] + (kLively[1] - kQuiet[1]) * a,
                 kQuiet[2] + (kLively[2] - kQuiet[2]) * a);
-      sphere(PlaceOf(shape, c, i), kNeuronRadius);
+      sphere(PlaceOf(columns, c, i), kNeuronRadius);
     }
-    if (c + 1 < columns) {
+    if (c + 1 < count) {
       glColor3f(0.6f, 0.6f, 0.6f);
-      sphere(PlaceOf(shape, c, -1), kBiasRadius);
+      sphere(PlaceOf(columns, c, -1), kBiasRadius);
     }
   }
   glDisable(GL_COLOR_MATERIAL);

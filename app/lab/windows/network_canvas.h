@@ -9,7 +9,7 @@
 
 #include "app/lab/core/lab_document.h"
 #include "scene/scene_state.h"
-#include "talvo/feed_forward_net.h"
+#include "talvo/network.h"
 
 // The network in 3-D, in the scene canvas's style (fixed-function
 // lighting, GLU spheres, the same mouse rules on a navigation state of its
@@ -38,18 +38,23 @@ public:
   // The network to draw and its activations for a row: the inputs first,
   // then every layer's outputs (as LayerOutputs gives them, each scaled to
   // [0, 1]); repaints.
-  void ShowNetwork(const FeedForwardNet& net, std::vector<std::vector<float>> activations);
+  void ShowNetwork(const talvo::Network& net, std::vector<std::vector<float>> activations);
+
+  // The neurons of each column of `net`: its inputs, then each layer's.
+  static std::vector<int32_t> ColumnsOf(const talvo::Network& net);
 
   // The model coordinates of neuron `index` of column `column` (0: the
-  // inputs, l + 1: layer l) of a network of `shape`; index -1 is the
-  // column's bias input. Before the fitting scale, which the model-view
-  // matrix holds.
+  // inputs, l + 1: layer l) of a network of `columns` (as ColumnsOf gives
+  // them); index -1 is the column's bias input. Each column is centred on
+  // the horizontal middle line, whatever its height; columns are further
+  // apart the taller the tallest is, so that the network is about as wide
+  // as high. Before the fitting scale, which the model-view matrix holds.
   struct Place {
     float x;
     float y;
     float z;
   };
-  static Place PlaceOf(const talvo::NetworkShape& shape, int column, int index);
+  static Place PlaceOf(const std::vector<int32_t>& columns, int column, int index);
 
   // A weight's line colour (RGB in [0, 1]) and width, as above.
   struct LineLook {
@@ -80,7 +85,7 @@ private:
   GLuint sphereList = 0;  // the unit sphere's display list, once InitGL ran
   SceneState navigation;
   float turn = 0.0f;  // degrees the view has turned about the vertical axis
-  std::unique_ptr<FeedForwardNet> net;
+  std::unique_ptr<talvo::Network> net;
   std::vector<std::vector<float>> activations;
 
   wxDECLARE_EVENT_TABLE();

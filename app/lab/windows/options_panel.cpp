@@ -43,11 +43,52 @@ wxString Tip(const char* name, const char* more = "") {
 
 const wxColour kFaultColour(255, 214, 214);
 
+// The activations the model's table offers for hidden (output) layers.
+std::vector<talvo::Activation> OfferedActivations(bool outputLayer) {
+  std::vector<talvo::Activation> offered;
+  for (const talvo::ActivationInfo& a : talvo::Activations()) {
+    if (outputLayer ? a.offeredOutput : a.offeredHidden) offered.push_back(a.activation);
+  }
+  return offered;
+}
+
+// An activation choice's tooltip: what it sets, where talvo new takes it,
+// and each offered activation's help from the model's table.
+wxString ActivationTip(bool outputLayer) {
+  std::string tip = outputLayer ? "The output layer's activation" : "Every hidden layer's activation";
+  tip += std::string(", as talvo new --") + (outputLayer ? "output" : "hidden") +
+         "-activation. A change starts afresh from new weights.";
+  for (const talvo::ActivationInfo& a : talvo::Activations()) {
+    if (outputLayer ? a.offeredOutput : a.offeredHidden) {
+      tip += std::string("\n") + a.name + ": " + a.help;
+    }
+  }
+  return wxString::FromUTF8(tip);
+}
+
+int IndexIn(const std::vector<talvo::Activation>& list, talvo::Activation a) {
+  const auto at = std::find(list.begin(), list.end(), a);
+  return at == list.end() ? wxNOT_FOUND : static_cast<int>(at - list.begin());
+}
+
+// Whether every hidden layer of `net` has `a` at steepness 1.
+bool HiddenLayersAre(const talvo::Network& net, talvo::Activation a) {
+  const std::vector<talvo::Layer>& layers = net.Layers();
+  for (std::size_t l = 0; l + 1 < layers.size(); ++l) {
+    if (layers[l].activation != a || layers[l].steepness != 1.0f) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(OptionsPanel, wxPanel)
   EVT_SPINCTRL(ID_HiddenLayers, OptionsPanel::OnShape)
   EVT_SPINCTRL(ID_Width, OptionsPanel::OnShape)
+  EVT_TEXT_ENTER(ID_HiddenWidths, OptionsPanel::OnDesignText)
+  EVT_CHOICE(ID_HiddenActivation, OptionsPanel::OnActivation)
+  EVT_CHOICE(ID_OutputActivation, OptionsPanel::OnActivation)
+  EVT_TEXT_ENTER(ID_WeightSeed, OptionsPanel::OnDesignText)
   EVT_CHOICE(ID_Algorithm, OptionsPanel::OnOption)
   EVT_TEXT(ID_Rate, OptionsPanel::OnOption)
   EVT_TEXT(ID_Momentum, OptionsPanel::OnOption)
@@ -83,6 +124,59 @@ wxFlexGridSizer* Grid() {
 
 }  // namespace
 
+wxSpinCtrl* OptionsPanel::NewSpin(int id, int low, int high) {
+  return new wxSpinCtrl(this, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                        wxSP_ARROW_KEYS, low, high, low);
+}
+
+wxTextCtrl* OptionsPanel::NewField(int id, long style) {
+  return new wxTextCtrl(this, id, wxEmptyString, wxDefaultPosition, wxSize(110, -1), style);
+}
+
+// The network's rows of the panel, in Tab order.
+void OptionsPanel::BuildNetworkRows(wxSizer* network) {
+  const auto spin = [&](int id, int low, int high) { return NewSpin(id, low, high); };
+  // Taken on Enter or when the focus leaves.
+  const auto field = [&](int id) {
+    wxTextCtrl* f = NewField(id, wxTE_PROCESS_ENTER);
+    f->Bind(wxEVT_KILL_FOCUS, &OptionsPanel::OnDesignFocus, this);
+    return f;
+  };
+  const auto choice = [&](int id, const std::vector<talvo::Activation>& offered) {
+    auto* c = new wxChoice(this, id);
+    for (const talvo::Activation a : offered) c->Append(talvo::ActivationName(a));
+    return c;
+  };
+  const int mostLayers = talvo::lab::kMaxHiddenLayers;
+  const int mostWidth = talvo::lab::kMaxHiddenWidth;
+  hiddenChoices = OfferedActivations(false);
+  outputChoices = OfferedActivations(true);
+
+  const auto layersSpin = [&] { return spin(ID_HiddenLayers, 0, mostLayers); };
+  hiddenLayers = Row(network, "&Hidden layers:", layersSpin,
+      "Hidden layers between the inputs and the outputs (0: the outputs read the "
+      "inputs), as talvo new --hidden-layers. A change starts afresh from new weights.");
+  width = Row(network, "&Width:", [&] { return spin(ID_Width, 1, mostWidth); },
+              "Neurons in each hidden layer, as talvo new --width. A change starts afresh from "
+              "new weights.");
+  hiddenWidths = Row(network, "La&yer widths:", [&] { return field(ID_HiddenWidths); },
+      wxString::Format("Neurons in each hidden layer, first to last, as 16, 8 (talvo new "
+                       "--layers without the inputs and outputs); up to %d layers of 1 to %d. "
+                       "Taken on Enter; it starts afresh from new weights.",
+                       mostLayers, mostWidth));
+  hiddenActivation = Row(network, "Hidde&n activation:",
+                         [&] { return choice(ID_HiddenActivation, hiddenChoices); },
+                         ActivationTip(false));
+  outputActivation = Row(network, "O&utput activation:",
+                         [&] { return choice(ID_OutputActivation, outputChoices); },
+                         ActivationTip(true));
+  weightSeed = Row(network, "We&ight seed:", [&] { return field(ID_WeightSeed); },
+      "The seed the new weights are drawn from, as talvo new --seed: the same seed, the same "
+      "weights. Empty: logistic layers of one width take fresh draws at every new network or "
+      "Reset, as talvo new's four-size form makes them; any other network seed 0. Taken on "
+      "Enter.");
+}
+
 // Creation order is Tab order: each label just before its control.
 void OptionsPanel::Build() {
   auto* column = new wxBoxSizer(wxVERTICAL);
@@ -92,26 +186,15 @@ void OptionsPanel::Build() {
     column->Add(sizer, 0, wxEXPAND | wxBOTTOM, 6);
     return sizer;
   };
-  const auto spin = [&](int id, int low, int high) {
-    return new wxSpinCtrl(this, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                          wxSP_ARROW_KEYS, low, high, low);
-  };
-  const auto field = [&](int id) {
-    return new wxTextCtrl(this, id, wxEmptyString, wxDefaultPosition, wxSize(110, -1));
-  };
+  const auto spin = [&](int id, int low, int high) { return NewSpin(id, low, high); };
+  const auto field = [&](int id) { return NewField(id, 0); };
   const int mostEpochs = static_cast<int>(talvo::lab::kMaxEpochLimit);
-  const int mostLayers = talvo::lab::kMaxHiddenLayers;
-  const int mostWidth = talvo::lab::kMaxHiddenWidth;
 
   wxFlexGridSizer* network = Grid();
   wxStaticBoxSizer* networkBox = box("Network", network);
-  const auto layersSpin = [&] { return spin(ID_HiddenLayers, 0, mostLayers); };
-  hiddenLayers = Row(network, "&Hidden layers:", layersSpin,
-      "Hidden layers between the inputs and the outputs (0: the outputs read the "
-      "inputs), as talvo new --hidden-layers. A change starts afresh from new weights.");
-  width = Row(network, "&Width:", [&] { return spin(ID_Width, 1, mostWidth); },
-              "Neurons in each hidden layer, as talvo new --width. A change starts afresh from "
-              "new weights.");
+  BuildNetworkRows(network);
+  layersText = new wxStaticText(this, wxID_ANY, wxEmptyString);
+  networkBox->Add(layersText, 0, wxLEFT | wxRIGHT, 4);
   countsText = new wxStaticText(this, wxID_ANY, wxEmptyString);
   networkBox->Add(countsText, 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
 
@@ -150,14 +233,37 @@ void OptionsPanel::Build() {
   SetSizer(column);
 }
 
-void OptionsPanel::ShowShape(const talvo::NetworkShape& shape) {
-  shownShape = shape;
-  hiddenLayers->SetValue(shape.hidden);
-  width->SetValue(shape.hidden > 0 ? shape.width : width->GetValue());
-  width->Enable(shape.hidden > 0);
-  countsText->SetLabel(wxString::Format("%d %s and %d %s, as the data has", shape.inputs,
-                                        shape.inputs == 1 ? "input" : "inputs", shape.outputs,
-                                        shape.outputs == 1 ? "output" : "outputs"));
+void OptionsPanel::ShowNetwork(const talvo::Network& net,
+                               const talvo::lab::NetworkDesign& design) {
+  if (!shownNet) shownNet = std::make_unique<talvo::Network>(net);
+  else *shownNet = net;
+  shownDesign = design;
+  const std::vector<int32_t>& widths = design.hiddenWidths;
+  hiddenLayers->SetValue(static_cast<int>(widths.size()));
+  width->SetValue(widths.empty() ? width->GetValue() : widths.front());
+  width->Enable(!widths.empty());
+  hiddenWidths->ChangeValue(wxString::FromUTF8(talvo::lab::HiddenWidthsText(widths)));
+  Mark(hiddenWidths, true);
+  const bool sameHidden = HiddenLayersAre(net, design.hidden);
+  hiddenActivation->SetSelection(sameHidden ? IndexIn(hiddenChoices, design.hidden) : wxNOT_FOUND);
+  hiddenActivation->Enable(!widths.empty());
+  const bool plainOutput = net.Layers().back().steepness == 1.0f;
+  outputActivation->SetSelection(plainOutput ? IndexIn(outputChoices, design.output)
+                                             : wxNOT_FOUND);
+  weightSeed->ChangeValue(wxString::FromUTF8(talvo::lab::SeedText(design.seed)));
+  // What an empty seed draws, greyed in the empty field.
+  weightSeed->SetHint(talvo::lab::FeedForwardForm(net.Layers()) ? "fresh draws" : "0");
+  Mark(weightSeed, true);
+  layersText->SetLabel(wxString::FromUTF8(talvo::lab::LayersText(net)));
+  const int32_t inputs = net.InputCount();
+  const int32_t outputs = net.OutputCount();
+  countsText->SetLabel(wxString::Format("%d %s and %d %s, as the data has", inputs,
+                                        inputs == 1 ? "input" : "inputs", outputs,
+                                        outputs == 1 ? "output" : "outputs"));
+}
+
+void OptionsPanel::ShowShownNetwork() {
+  if (shownNet) ShowNetwork(*shownNet, shownDesign);
 }
 
 void OptionsPanel::ShowOptions(const talvo::TrainingOptions& o) {
@@ -210,14 +316,62 @@ void OptionsPanel::SendOptions() {
 void OptionsPanel::OnOption(wxCommandEvent&) { SendOptions(); }
 void OptionsPanel::OnOptionSpin(wxSpinEvent&) { SendOptions(); }
 
+// A network taken is shown by the window; one refused goes back.
 void OptionsPanel::OnShape(wxSpinEvent&) {
   const int32_t layers = hiddenLayers->GetValue();
   const int32_t neurons = width->GetValue();
-  const bool taken = onShape && onShape(layers, neurons);
-  talvo::NetworkShape shape = shownShape;
-  if (taken) {
-    shape.hidden = layers;
-    shape.width = layers > 0 ? neurons : 0;
+  if (!(onShape && onShape(layers, neurons))) ShowShownNetwork();
+}
+
+std::optional<talvo::lab::NetworkDesign> OptionsPanel::ReadDesign() {
+  talvo::lab::NetworkDesign design = shownDesign;
+  for (wxTextCtrl* f : {hiddenWidths, weightSeed}) {
+    try {
+      const std::string text = std::string(f->GetValue().utf8_str());
+      if (f == hiddenWidths) design.hiddenWidths = talvo::lab::ParseHiddenWidths(text);
+      else design.seed = talvo::lab::ParseSeed(text);
+      Mark(f, true);
+    } catch (const std::invalid_argument& e) {
+      Mark(f, false);
+      if (onFault) onFault(std::string(f == hiddenWidths ? "layer widths: " : "weight seed: ") +
+                           e.what());
+      return std::nullopt;
+    }
   }
-  ShowShape(shape);
+  const int hidden = hiddenActivation->GetSelection();
+  if (hidden != wxNOT_FOUND) design.hidden = hiddenChoices[static_cast<std::size_t>(hidden)];
+  const int output = outputActivation->GetSelection();
+  if (output != wxNOT_FOUND) design.output = outputChoices[static_cast<std::size_t>(output)];
+  return design;
+}
+
+void OptionsPanel::SendDesign(bool chosen) {
+  // A message box the window shows takes the focus from the field, whose
+  // leaving would send the same design again from within the box's loop.
+  if (sending) return;
+  sending = true;
+  SendReadDesign(chosen);
+  sending = false;
+}
+
+void OptionsPanel::SendReadDesign(bool chosen) {
+  const std::optional<talvo::lab::NetworkDesign> design = ReadDesign();
+  if (!design) return;
+  const talvo::lab::NetworkDesign& d = *design;
+  const talvo::lab::NetworkDesign& was = shownDesign;
+  const bool same = d.hiddenWidths == was.hiddenWidths && d.hidden == was.hidden &&
+                    d.output == was.output && d.seed == was.seed;
+  if (same && !chosen) return;
+  if (!(onDesign && onDesign(d))) ShowShownNetwork();
+}
+
+void OptionsPanel::OnDesignText(wxCommandEvent&) { SendDesign(false); }
+// A choice made applies even when it names the activation the design
+// already has: a network read from a file may have others in some layers.
+void OptionsPanel::OnActivation(wxCommandEvent&) { SendDesign(true); }
+
+void OptionsPanel::OnDesignFocus(wxFocusEvent& event) {
+  event.Skip();
+  // Leaving a field whose text reads as the design shown changes nothing.
+  CallAfter([this] { SendDesign(false); });
 }

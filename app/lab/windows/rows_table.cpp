@@ -53,8 +53,8 @@ void RowsTable::SetData(std::shared_ptr<const talvo::DataSet> rows) {
   Refresh();
 }
 
-void RowsTable::ShowNetwork(const FeedForwardNet& net) {
-  if (!shown) shown = std::make_unique<FeedForwardNet>(net);
+void RowsTable::ShowNetwork(const talvo::Network& net) {
+  if (!shown) shown = std::make_unique<talvo::Network>(net);
   else *shown = net;
   actual.clear();
   Refresh();

@@ -8,7 +8,7 @@
 #include <wx/listctrl.h>
 
 #include "talvo/data_set.h"
-#include "talvo/feed_forward_net.h"
+#include "talvo/network.h"
 
 // The rows of data whose inputs are not a plane: a virtual list of every
 // row's number, inputs, desired outputs and the shown network's actual
@@ -21,7 +21,7 @@ public:
   // The rows to list; a column for each input, desired and actual output.
   void SetData(std::shared_ptr<const talvo::DataSet> data);
   // The network whose outputs the "actual" columns show (a copy is kept).
-  void ShowNetwork(const FeedForwardNet& net);
+  void ShowNetwork(const talvo::Network& net);
 
 private:
   wxString OnGetItemText(long item, long column) const override;
@@ -32,7 +32,7 @@ private:
   void OnScroll(wxScrollWinEvent& event);
 
   std::shared_ptr<const talvo::DataSet> data;
-  std::unique_ptr<FeedForwardNet> shown;
+  std::unique_ptr<talvo::Network> shown;
   mutable std::unordered_map<long, std::vector<float>> actual;
 };
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "lab_core_support.h"
 #include "talvo/fann_network.h"
 #include "talvo/files.h"
+#include "talvo/network_files.h"
 #include "talvo/reachable_outputs.h"
 #include "talvo/training.h"
 #include "temp_dir.h"
@@ -26,24 +28,28 @@ namespace {
 using talvo::lab::LabDocument;
 using talvo::NetworkShape;
 
-void WriteNetwork(const TempDir& dir, const std::string& name, const FeedForwardNet& net) {
-  dir.Write(name, talvo::NetworkText(net));
+// Writes `net`, of FeedForwardNet's form, as a version 1 file.
+void WriteNetwork(const TempDir& dir, const std::string& name, const talvo::Network& net) {
+  dir.Write(name, talvo::NetworkText(net.ToFeedForwardNet()));
 }
 
 // What a refused change must leave: the same network, data and history.
 struct Before {
   explicit Before(const LabDocument& d)
       : shape(d.Shape()),
+        layers(d.Layers()),
         history(&d.History()),
         data(&d.Data()),
-        weights(d.NetworkAt(0).ExportWeights()) {}
+        weights(d.NetworkAt(0).Weights()) {}
   void ExpectUnchanged(const LabDocument& d) const {
     EXPECT_TRUE(d.Shape() == shape);
+    EXPECT_TRUE(d.Layers() == layers);
     EXPECT_EQ(&d.History(), history);
     EXPECT_EQ(&d.Data(), data);
-    EXPECT_EQ(d.NetworkAt(0).ExportWeights(), weights);
+    EXPECT_EQ(d.NetworkAt(0).Weights(), weights);
   }
-  NetworkShape shape;
+  std::optional<NetworkShape> shape;
+  std::vector<talvo::Layer> layers;
   const talvo::lab::EpochHistory* history;
   const talvo::DataSet* data;
   std::vector<float> weights;
@@ -105,7 +111,7 @@ TEST(LabDocument, BadFilesGiveTheLoadersMessageAndChangeNothing) {
 
 TEST(LabDocument, ANetworkOfOtherCountsIsRefusedNamingBoth) {
   TempDir dir;
-  WriteNetwork(dir, "three.net", FeedForwardNet(3, 1, 1, 2));
+  WriteNetwork(dir, "three.net", talvo::Network(3, 1, 1, 2));
   LabDocument d;
   const Before before(d);
   try {
@@ -121,35 +127,35 @@ TEST(LabDocument, ANetworkOfOtherCountsIsRefusedNamingBoth) {
 
 TEST(LabDocument, OpensANetworkOfTheDatasCountsAsItsEpochZero) {
   TempDir dir;
-  FeedForwardNet wide(2, 1, 2, 5);
+  talvo::Network wide(2, 1, 2, 5);
   wide.ImportWeights(FixedWeights(wide));
   WriteNetwork(dir, "wide.net", wide);
   LabDocument d;
   d.OpenNetwork(dir.Path("wide.net"));
   EXPECT_TRUE((d.Shape() == NetworkShape{2, 1, 2, 5}));
-  EXPECT_TRUE(SameBits(d.NetworkAt(0).ExportWeights(), wide.ExportWeights()));
+  EXPECT_TRUE(SameBits(d.NetworkAt(0).Weights(), wide.Weights()));
   EXPECT_EQ(d.NetworkPath(), dir.Path("wide.net"));
   EXPECT_FALSE(d.HasUnsavedTraining());
 }
 
 // A FANN network reads as talvo convert reads it: the same weights, bit
-// for bit (FannNetworkText writes every weight so that it reads back
+// for bit (FannFileText writes every weight so that it reads back
 // exactly). The file is no network of ours, so a save must ask for a name.
 TEST(LabDocument, OpensAFannNetworkAsConvertReadsIt) {
   TempDir dir;
-  FeedForwardNet wide(2, 1, 2, 4);
+  talvo::Network wide(2, 1, 2, 4);
   wide.ImportWeights(FixedWeights(wide));
-  dir.Write("fann.net", talvo::FannNetworkText(wide));
+  dir.Write("fann.net", talvo::FannFileText(wide));
   LabDocument d;
   d.OpenNetwork(dir.Path("fann.net"));
   EXPECT_TRUE((d.Shape() == talvo::NetworkShape{2, 1, 2, 4}));
-  EXPECT_TRUE(SameBits(d.NetworkAt(0).ExportWeights(), wide.ExportWeights()));
+  EXPECT_TRUE(SameBits(d.NetworkAt(0).Weights(), wide.Weights()));
   EXPECT_TRUE(d.NetworkPath().empty()) << "a save must not write our format over FANN's";
   EXPECT_FALSE(d.HasUnsavedTraining());
 
   // FANN's file of other counts is refused as ours is, naming both.
-  FeedForwardNet three(3, 1, 1, 2);
-  dir.Write("three.net", talvo::FannNetworkText(three));
+  talvo::Network three(3, 1, 1, 2);
+  dir.Write("three.net", talvo::FannFileText(three));
   const Before before(d);
   try {
     d.OpenNetwork(dir.Path("three.net"));
@@ -166,22 +172,22 @@ TEST(LabDocument, OpensAFannNetworkAsConvertReadsIt) {
 // once saved at epoch 2 and trained on, epoch 2.
 TEST(LabDocument, DiscardedTrainingIsNotCarriedToNewData) {
   LabDocument d;
-  const std::vector<float> untrained = d.NetworkAt(0).ExportWeights();
+  const std::vector<float> untrained = d.NetworkAt(0).Weights();
   StepEpochs(d, 3);
-  ASSERT_FALSE(SameBits(d.NetworkAt(3).ExportWeights(), untrained)) << "training changed nothing";
+  ASSERT_FALSE(SameBits(d.NetworkAt(3).Weights(), untrained)) << "training changed nothing";
   talvo::lab::BuiltinChoice moons;
   moons.set = talvo::lab::BuiltinSet::kTwoMoons;
   d.UseBuiltin(moons, talvo::lab::KeptWeights::kSaved);
-  EXPECT_TRUE(SameBits(d.NetworkAt(0).ExportWeights(), untrained));
+  EXPECT_TRUE(SameBits(d.NetworkAt(0).Weights(), untrained));
 
   TempDir dir;
   StepEpochs(d, 2);
   d.SaveNetwork(dir.Path("two.net"), 2);
-  const std::vector<float> saved = d.NetworkAt(2).ExportWeights();
+  const std::vector<float> saved = d.NetworkAt(2).Weights();
   StepEpochs(d, 2);
   dir.Write("xor.data", "4 2 1\n0 0\n0\n0 1\n1\n1 0\n1\n1 1\n0\n");
   d.OpenData(dir.Path("xor.data"), talvo::lab::KeptWeights::kSaved);
-  EXPECT_TRUE(SameBits(d.NetworkAt(0).ExportWeights(), saved));
+  EXPECT_TRUE(SameBits(d.NetworkAt(0).Weights(), saved));
   EXPECT_FALSE(d.HasUnsavedTraining()) << "epoch 0 is what two.net holds";
 }
 
@@ -190,7 +196,7 @@ TEST(LabDocument, TheNetworkFollowsTheDatasCounts) {
   dir.Write("three.data", "2 3 2\n1 2 3\n0 1\n4 5 6\n1 0\n");
   LabDocument d;
   StepEpochs(d, 2);
-  const std::vector<float> trained = d.NetworkAt(2).ExportWeights();
+  const std::vector<float> trained = d.NetworkAt(2).Weights();
 
   // FANN data of other counts: fresh weights in the present hidden shape.
   d.OpenData(dir.Path("three.data"));
@@ -201,12 +207,12 @@ TEST(LabDocument, TheNetworkFollowsTheDatasCounts) {
   // CSV rows split by the network's counts, which they then match: the
   // network keeps its weights at the last epoch.
   StepEpochs(d, 1);
-  const std::vector<float> afterOne = d.NetworkAt(1).ExportWeights();
+  const std::vector<float> afterOne = d.NetworkAt(1).Weights();
   dir.Write("rows.csv", "1,2,3,0,1\n4,5,6,1,0\n7,8,9,1,1\n");
   d.OpenData(dir.Path("rows.csv"));
   EXPECT_EQ(d.Data().rowCount, 3u);
   EXPECT_TRUE((d.Shape() == NetworkShape{3, 2, 1, 3}));
-  EXPECT_TRUE(SameBits(d.NetworkAt(0).ExportWeights(), afterOne));
+  EXPECT_TRUE(SameBits(d.NetworkAt(0).Weights(), afterOne));
 
   // A built-in set: two inputs, one output again, so fresh weights.
   talvo::lab::BuiltinChoice moons;
@@ -215,12 +221,12 @@ TEST(LabDocument, TheNetworkFollowsTheDatasCounts) {
   d.UseBuiltin(moons);
   EXPECT_TRUE((d.Shape() == NetworkShape{2, 1, 1, 3}));
   EXPECT_EQ(d.DataDescription(), "two moons, 64 rows");
-  EXPECT_FALSE(SameBits(d.NetworkAt(0).ExportWeights(), trained));
+  EXPECT_FALSE(SameBits(d.NetworkAt(0).Weights(), trained));
 }
 
 TEST(LabDocument, OpensNetworkAndDataAsTalvoTrainReadsThem) {
   TempDir dir;
-  FeedForwardNet net(3, 2, 1, 4);
+  talvo::Network net(3, 2, 1, 4);
   net.ImportWeights(FixedWeights(net));
   WriteNetwork(dir, "n.net", net);
   dir.Write("rows.csv", "1,2,3,0,1\n4,5,6,1,0\n");
@@ -241,9 +247,9 @@ TEST(LabDocument, OpensNetworkAndDataAsTalvoTrainReadsThem) {
   d.SetOptions(o);
   d.Start();
   ASSERT_TRUE(Eventually([&] { return d.Status().stop.has_value(); }));
-  FeedForwardNet expected = net;
+  talvo::Network expected = net;
   talvo::Train(expected, d.Data(), o);
-  EXPECT_TRUE(SameBits(d.NetworkAt(25).ExportWeights(), expected.ExportWeights()));
+  EXPECT_TRUE(SameBits(d.NetworkAt(25).Weights(), expected.Weights()));
 }
 
 TEST(LabDocument, TrainingIsUnsavedUntilItsLastEpochIsSaved) {
@@ -254,8 +260,8 @@ TEST(LabDocument, TrainingIsUnsavedUntilItsLastEpochIsSaved) {
   d.SaveNetwork(dir.Path("three.net"), 3);
   EXPECT_FALSE(d.HasUnsavedTraining());
   EXPECT_EQ(d.NetworkPath(), dir.Path("three.net"));
-  EXPECT_TRUE(SameBits(talvo::LoadNetwork(dir.Path("three.net")).ExportWeights(),
-                       d.NetworkAt(3).ExportWeights()));
+  EXPECT_TRUE(SameBits(talvo::NetworkFromFile(dir.Path("three.net")).net.Weights(),
+                       d.NetworkAt(3).Weights()));
   StepEpochs(d, 2);
   EXPECT_TRUE(d.HasUnsavedTraining());
   d.SaveNetwork(dir.Path("five.net"), 5);
@@ -272,7 +278,7 @@ TEST(LabDocument, TrainingIsUnsavedUntilItsLastEpochIsSaved) {
 // what Save does.
 TEST(LabDocument, SavingOverTheDataFileIsRefused) {
   TempDir dir;
-  WriteNetwork(dir, "a.net", FeedForwardNet(2, 1, 1, 3));
+  WriteNetwork(dir, "a.net", talvo::Network(2, 1, 1, 3));
   talvo::SaveData(talvo::DataSet{2, 1, 1, {0.5f, 1.0f}, {1.0f}}, dir.Path("rows.data"),
                   talvo::DataFormat::kFann);
   const std::string rows = dir.Read("rows.data");
@@ -292,7 +298,7 @@ TEST(LabDocument, SavingOverTheDataFileIsRefused) {
   EXPECT_EQ(dir.Read("rows.data"), rows);
   EXPECT_EQ(d.NetworkPath(), dir.Path("a.net"));
   d.SaveNetwork(dir.Path("a.net"), 0);
-  EXPECT_EQ(dir.Read("a.net"), talvo::NetworkText(d.NetworkAt(0)));
+  EXPECT_EQ(dir.Read("a.net"), talvo::NetworkFileText(d.NetworkAt(0)));
 }
 
 TEST(LabDocument, RefusesShapesAndOptionsBeyondItsLimits) {
@@ -409,7 +415,7 @@ TEST(LabDocumentDataWarning, FollowsTheData) {
   d.UseBuiltin(talvo::lab::BuiltinChoice{});
   EXPECT_EQ(d.DataWarning(), "");
 
-  WriteNetwork(dir, "net", FeedForwardNet(2, 1, 1, 3));
+  WriteNetwork(dir, "net", talvo::Network(2, 1, 1, 3));
   d.OpenNetworkAndData(dir.Path("net"), sym);
   EXPECT_EQ(d.DataWarning(), expected);
   // Refused data leaves the warning of the data kept.

@@ -27,32 +27,35 @@ using talvo::lab::WorkerStatus;
 // A problem of the spiral's rows for a 2-8-8-1 network of fixed weights:
 // epochs of a few hundred microseconds.
 struct Fixture {
-  explicit Fixture(TrainingOptions o, std::size_t rows = 256) : options(std::move(o)) {
+  explicit Fixture(TrainingOptions o, std::size_t rows = 256)
+      : options(std::move(o)),
+        data(SpiralRows(rows)),
+        start(NetHolding(2, 1, 2, 8, FixedWeights(talvo::Network(2, 1, 2, 8)))) {}
+
+  static std::shared_ptr<const talvo::DataSet> SpiralRows(std::size_t rows) {
     talvo::lab::BuiltinChoice choice;
     choice.set = talvo::lab::BuiltinSet::kSpiral;
     choice.rows = rows;
-    data = std::make_shared<const talvo::DataSet>(talvo::lab::MakeBuiltinData(choice));
-    FeedForwardNet shape(2, 1, 2, 8);
-    start = NetHolding(2, 1, 2, 8, FixedWeights(shape));
+    return std::make_shared<const talvo::DataSet>(talvo::lab::MakeBuiltinData(choice));
   }
 
   Problem Make() {
-    history = std::make_shared<EpochHistory>(start.ExportWeights(), options);
+    history = std::make_shared<EpochHistory>(start.Weights(), options);
     return {start, data, options, history, "spiral.data"};
   }
 
   // Train's network after `epochs` epochs of `options`.
   std::vector<float> TrainedFor(int64_t epochs) const {
-    FeedForwardNet net = start;
+    talvo::Network net = start;
     TrainingOptions limited = options;
     limited.maxEpochs = epochs;
     talvo::Train(net, *data, limited);
-    return net.ExportWeights();
+    return net.Weights();
   }
 
   TrainingOptions options;
   std::shared_ptr<const talvo::DataSet> data;
-  FeedForwardNet start;
+  talvo::Network start;
   std::shared_ptr<EpochHistory> history;
 };
 
@@ -74,7 +77,7 @@ TEST(TrainingWorker, TrainsToTrainsBitsAndSaysWhyItStopped) {
   o.maxEpochs = 300;
   o.targetError = 0.2;
   Fixture f(o);
-  FeedForwardNet net = f.start;
+  talvo::Network net = f.start;
   const talvo::TrainingResult expected = talvo::Train(net, *f.data, o);
   ASSERT_EQ(expected.reason, StopReason::kTargetError);
 
@@ -92,7 +95,7 @@ TEST(TrainingWorker, TrainsToTrainsBitsAndSaysWhyItStopped) {
   EXPECT_EQ(s.last.trainingError, expected.trainingError);
   EXPECT_GT(s.rowsPerSecond, 0.0);
   ASSERT_EQ(f.history->LastEpoch(), expected.epochs);
-  EXPECT_TRUE(SameBits(f.history->WeightsAt(expected.epochs), net.ExportWeights()));
+  EXPECT_TRUE(SameBits(f.history->WeightsAt(expected.epochs), net.Weights()));
   for (const int64_t e : {int64_t{1}, expected.epochs / 2}) {
     EXPECT_TRUE(SameBits(f.history->WeightsAt(e), f.TrainedFor(e))) << "epoch " << e;
   }
@@ -154,13 +157,13 @@ TEST(TrainingWorker, OptionsApplyFromTheNextEpoch) {
   EXPECT_EQ(f.history->OptionsAt(first - 1).algorithm, talvo::TrainingAlgorithm::kRprop);
   EXPECT_EQ(f.history->OptionsAt(first).rate, 0.2f);
 
-  FeedForwardNet net = f.start;
+  talvo::Network net = f.start;
   talvo::TrainingSession session(net, *f.data, f.options);
   const int64_t last = f.history->LastEpoch();
   for (int64_t e = 1; e <= last; ++e) {
     if (e == first) session.SetOptions(changed);
     ASSERT_TRUE(session.RunEpoch().ran);
-    ASSERT_TRUE(SameBits(f.history->WeightsAt(e), net.ExportWeights())) << "epoch " << e;
+    ASSERT_TRUE(SameBits(f.history->WeightsAt(e), net.Weights())) << "epoch " << e;
   }
 }
 
@@ -200,7 +203,7 @@ TEST(TrainingWorker, ReportsRefusedProblemsAndOptions) {
   Fixture f(Long());
   TrainingWorker worker;
   Problem wrong = f.Make();
-  wrong.net = FeedForwardNet(3, 1, 1, 2);  // the data has 2 inputs
+  wrong.net = talvo::Network(3, 1, 1, 2);  // the data has 2 inputs
   const uint64_t refused = worker.Load(std::move(wrong));
   worker.Start();
   ASSERT_TRUE(Eventually([&] { return worker.Status().problem == refused; }));
@@ -242,8 +245,8 @@ TEST(TrainingWorker, StopsAtANonFiniteValueWithTheLastFiniteWeights) {
   o.algorithm = talvo::TrainingAlgorithm::kBatch;
   o.rate = 3e38f;
   auto data = std::make_shared<const talvo::DataSet>(talvo::DataSet{1, 1, 1, {10.0f}, {1.0f}});
-  FeedForwardNet net = NetHolding(1, 1, 0, 0, {0.0f, 0.0f});
-  auto history = std::make_shared<EpochHistory>(net.ExportWeights(), o);
+  talvo::Network net = NetHolding(1, 1, 0, 0, {0.0f, 0.0f});
+  auto history = std::make_shared<EpochHistory>(net.Weights(), o);
   TrainingWorker worker;
   worker.Load({net, data, o, history, "one.data"});
   worker.Start();

@@ -60,7 +60,7 @@ TEST_F(BadFiles, EachGivesAMessageBoxNamingTheFaultAndChangesNothing) {
   TempDir dir;
   talvo::lab::LabDocument& d = frame->Document();
   const talvo::lab::EpochHistory* history = &d.History();
-  const std::vector<float> weights = d.NetworkAt(0).ExportWeights();
+  const std::vector<float> weights = d.NetworkAt(0).Weights();
   dir.Write("three.net", talvo::NetworkText(FeedForwardNet(3, 1, 1, 2)));
   for (const BadFileCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -80,7 +80,7 @@ TEST_F(BadFiles, EachGivesAMessageBoxNamingTheFaultAndChangesNothing) {
       EXPECT_TRUE(box.text.StartsWith(path + ":")) << "the file named first";
     }
     EXPECT_EQ(&d.History(), history);
-    EXPECT_EQ(d.NetworkAt(0).ExportWeights(), weights);
+    EXPECT_EQ(d.NetworkAt(0).Weights(), weights);
     EXPECT_EQ(d.DataDescription(), "XOR, 4 rows");
   }
 }
@@ -115,7 +115,7 @@ TEST_F(BadFiles, TrainingThatMeetsANonFiniteValueSaysWhereItBegan) {
   TypeInto(ID_Momentum, "1.5");
   ASSERT_EQ(d.Options().momentum, 1.5f);
 
-  FeedForwardNet expected = d.NetworkAt(0);
+  talvo::Network expected = d.NetworkAt(0);
   const talvo::TrainingResult result = talvo::Train(expected, d.Data(), d.Options());
   ASSERT_EQ(result.reason, talvo::StopReason::kNonFinite);
   ASSERT_TRUE(result.nonFinite.has_value());
@@ -128,7 +128,7 @@ TEST_F(BadFiles, TrainingThatMeetsANonFiniteValueSaysWhereItBegan) {
   EXPECT_TRUE(text.Contains("stopped: a value became NaN or infinite")) << text;
   EXPECT_TRUE(text.Contains(talvo::NonFiniteOriginText(*result.nonFinite))) << text;
   EXPECT_EQ(d.History().LastEpoch(), result.epochs);
-  EXPECT_TRUE(SameBits(d.NetworkAt(result.epochs).ExportWeights(), expected.ExportWeights()));
+  EXPECT_TRUE(SameBits(d.NetworkAt(result.epochs).Weights(), expected.Weights()));
   EXPECT_TRUE(Status(4).Contains(talvo::NonFiniteOriginText(*result.nonFinite)));
 
   // Start again: the training cannot go on, and says so in the status bar,

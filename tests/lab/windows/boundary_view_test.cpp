@@ -9,6 +9,8 @@
 #include "app/lab/windows/boundary_view.h"
 #include "lab_fixture.h"
 #include "screen_pixels.h"
+#include "talvo/network_files.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -106,6 +108,31 @@ TEST_F(BoundaryDots, SparseDotsKeepTheirWhiteRings) {
     const wxColour ring = ColourAt(screen, {centre.x + toward * (BoundaryView::kDotRadius + 1),
                                             centre.y});
     EXPECT_TRUE(Near(ring, *wxWHITE)) << ring.GetAsString(wxC2S_CSS_SYNTAX);
+  }
+}
+
+// The scale follows the output layer's range: a tanh output's -1 .. 1 on
+// the colours of 0 .. 1, a logistic's as it is. A network of no hidden
+// layer, weights 0 and bias -0.5 gives one output everywhere, which the
+// middle of the plane (no dot there) shows.
+TEST_F(BoundaryDots, TheScaleRunsOverTheOutputLayersRange) {
+  auto* boundary = Find<BoundaryView>(ID_BoundaryView);
+  ASSERT_NE(boundary, nullptr);
+  for (const talvo::Activation a : {talvo::Activation::kTanh, talvo::Activation::kLogistic}) {
+    SCOPED_TRACE(talvo::ActivationName(a));
+    talvo::Network net(2, {{1, a, 1.0f}});
+    ASSERT_TRUE(net.ImportWeights({0.0f, 0.0f, -0.5f}));
+    const float y = net.Evaluate({0.5f, 0.5f})[0];
+    const float onScale = a == talvo::Activation::kTanh ? (y + 1.0f) / 2.0f : y;
+    TempDir dir;
+    dir.Write("one.net", talvo::NetworkFileText(net));
+    ASSERT_TRUE(frame->OpenNetworkFile(dir.Path("one.net")));
+    const wxColour expected = BoundaryView::ColourOf(onScale);
+    wxColour seen;
+    EXPECT_TRUE(gui_test::WaitUntil([&] {
+      seen = ColourAt(ReadScreenOf(*boundary), boundary->PixelOf(0.5, 0.5));
+      return Near(seen, expected);
+    })) << seen.GetAsString(wxC2S_CSS_SYNTAX) << " for " << y;
   }
 }
 

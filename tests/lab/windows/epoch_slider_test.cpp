@@ -12,6 +12,7 @@
 #include "lab_fixture.h"
 #include "screen_pixels.h"
 #include "talvo/files.h"
+#include "talvo/network_files.h"
 #include "talvo/training.h"
 #include "temp_dir.h"
 
@@ -27,7 +28,7 @@ bool SameImage(const wxImage& a, const wxImage& b) {
 
 TEST_F(EpochSlider, RestoresAnEarlierEpochBitForBitAndAsItWasShown) {
   talvo::lab::LabDocument& d = frame->Document();
-  const FeedForwardNet start = d.NetworkAt(0);
+  const talvo::Network start = d.NetworkAt(0);
   SpinTo(ID_EpochLimit, 12);
   Choose(ID_StartPause);
   ASSERT_TRUE(WaitUntilTrained());
@@ -43,11 +44,11 @@ TEST_F(EpochSlider, RestoresAnEarlierEpochBitForBitAndAsItWasShown) {
     SCOPED_TRACE("epoch " + std::to_string(epoch));
     SlideTo(epoch);
     EXPECT_EQ(frame->ShownEpoch(), epoch);
-    FeedForwardNet expected = start;
+    talvo::Network expected = start;
     talvo::TrainingOptions o = d.Options();
     o.maxEpochs = epoch;
     talvo::Train(expected, d.Data(), o);
-    EXPECT_TRUE(SameBits(frame->ShownNetwork().ExportWeights(), expected.ExportWeights()));
+    EXPECT_TRUE(SameBits(frame->ShownNetwork().Weights(), expected.Weights()));
     EXPECT_EQ(Status(0), wxString::Format("epoch %d", epoch));
   }
 
@@ -68,7 +69,7 @@ TEST_F(EpochSlider, RestoresAnEarlierEpochBitForBitAndAsItWasShown) {
   // Saving writes the network shown.
   TempDir dir;
   ASSERT_TRUE(frame->SaveNetworkFile(dir.Path("five.net")));
-  EXPECT_EQ(dir.Read("five.net"), talvo::NetworkText(frame->ShownNetwork()));
+  EXPECT_EQ(dir.Read("five.net"), talvo::NetworkFileText(frame->ShownNetwork()));
   EXPECT_TRUE(d.HasUnsavedTraining()) << "epochs 6 to 12 are not in the file";
 }
 

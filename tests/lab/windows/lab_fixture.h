@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/choice.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
@@ -99,6 +100,30 @@ public:
     event.SetEventObject(spin);
     event.SetPosition(value);
     spin->ProcessWindowEvent(event);
+  }
+
+  // Types `text` into the field with `id` and presses Enter.
+  void EnterInto(int id, const wxString& text) {
+    auto* field = Find<wxTextCtrl>(id);
+    ASSERT_NE(field, nullptr) << "no field " << id;
+    field->SetValue(text);
+    wxCommandEvent event(wxEVT_TEXT_ENTER, id);
+    event.SetEventObject(field);
+    event.SetString(text);
+    field->ProcessWindowEvent(event);
+  }
+
+  // Picks the item `item` of the choice with `id`, as the user does.
+  void PickIn(int id, const wxString& item) {
+    auto* choice = Find<wxChoice>(id);
+    ASSERT_NE(choice, nullptr) << "no choice " << id;
+    const int index = choice->FindString(item, true);
+    ASSERT_NE(index, wxNOT_FOUND) << "no item " << item;
+    choice->SetSelection(index);
+    wxCommandEvent event(wxEVT_CHOICE, id);
+    event.SetEventObject(choice);
+    event.SetInt(index);
+    choice->ProcessWindowEvent(event);
   }
 
   // Moves the epoch slider to `epoch` as a drag of its knob does.

@@ -17,6 +17,7 @@
 #include "lab_core_support.h"
 #include "lab_fixture.h"
 #include "talvo/fann_network.h"
+#include "talvo/network_files.h"
 #include "talvo/training.h"
 #include "temp_dir.h"
 #include "talvo/training_options.h"
@@ -192,13 +193,13 @@ TEST_F(LabWindow, FileCommandsOpenTheStandardFileDialogs) {
 // then asks for a name rather than write our format over FANN's file.
 TEST_F(LabWindow, OpensAFannNetworkAndSavesItOnlyUnderANewName) {
   TempDir dir;
-  FeedForwardNet net(2, 1, 1, 4);
+  talvo::Network net(2, 1, 1, 4);
   net.ImportWeights(FixedWeights(net));
-  const std::string fannText = talvo::FannNetworkText(net);
+  const std::string fannText = talvo::FannFileText(net);
   dir.Write("fann.net", fannText);
   ASSERT_TRUE(frame->OpenNetworkFile(dir.Path("fann.net")));
   EXPECT_TRUE(answers.seen.empty()) << "a FANN network opens without a word";
-  EXPECT_TRUE(SameBits(frame->ShownNetwork().ExportWeights(), net.ExportWeights()));
+  EXPECT_TRUE(SameBits(frame->ShownNetwork().Weights(), net.Weights()));
   Choose(ID_Step);
   ASSERT_TRUE(gui_test::WaitUntil([&] { return frame->ShownEpoch() == 1; }));
   Choose(ID_SaveNetwork);
@@ -217,7 +218,7 @@ TEST_F(LabWindow, StatusBarShowsEpochErrorsRowsASecondAndState) {
   EXPECT_EQ(Status(2), wxString::FromUTF8("validation error —"));
   EXPECT_EQ(Status(4), "paused");
   // The first epoch's error as Train gives it, in six digits.
-  FeedForwardNet net = frame->Document().NetworkAt(0);
+  talvo::Network net = frame->Document().NetworkAt(0);
   talvo::TrainingOptions one = frame->Document().Options();
   one.maxEpochs = 1;
   const double error = talvo::Train(net, frame->Document().Data(), one).trainingError;
@@ -239,6 +240,8 @@ struct ControlCase {
 
 const ControlCase kControls[] = {
     {ID_HiddenLayers, "&Hidden layers:", 'h'}, {ID_Width, "&Width:", 'w'},
+    {ID_HiddenWidths, "La&yer widths:", 'y'},  {ID_HiddenActivation, "Hidde&n activation:", 'n'},
+    {ID_OutputActivation, "O&utput activation:", 'u'}, {ID_WeightSeed, "We&ight seed:", 'i'},
     {ID_Algorithm, "&Algorithm:", 'a'},        {ID_Rate, "&Rate:", 'r'},
     {ID_Momentum, "&Momentum:", 'm'},          {ID_EpochLimit, "Epoch &limit:", 'l'},
     {ID_TargetError, "Tar&get error:", 'g'},   {ID_Validation, "&Validation share:", 'v'},
@@ -336,6 +339,10 @@ TEST_F(LabWindow, ControlsShowTheTrainProgramsDefaults) {
   const auto text = [&](int id) { return Find<wxTextCtrl>(id)->GetValue(); };
   EXPECT_EQ(Find<wxSpinCtrl>(ID_HiddenLayers)->GetValue(), 1);
   EXPECT_EQ(Find<wxSpinCtrl>(ID_Width)->GetValue(), 3);
+  EXPECT_EQ(text(ID_HiddenWidths), "3");
+  EXPECT_EQ(Find<wxChoice>(ID_HiddenActivation)->GetStringSelection(), "logistic");
+  EXPECT_EQ(Find<wxChoice>(ID_OutputActivation)->GetStringSelection(), "logistic");
+  EXPECT_EQ(text(ID_WeightSeed), "") << "the process's draws, as talvo new's four sizes";
   EXPECT_EQ(Find<wxChoice>(ID_Algorithm)->GetStringSelection(), "rprop");
   EXPECT_EQ(text(ID_Rate), "0.7");
   EXPECT_EQ(text(ID_Momentum), "0");

@@ -22,7 +22,6 @@
 namespace {
 
 using TestCanvas = gui_test::CapturingCanvas<NetworkCanvas>;
-using talvo::NetworkShape;
 
 // The README's rule for a line: positive blue (0.3, 0.6, 1.0), negative
 // red (1.0, 0.4, 0.25), times 0.35 + 0.65 |w| / largest |w|; written out
@@ -51,7 +50,7 @@ protected:
   }
 
   // Shows `net` and waits for the frame drawn after it.
-  void Show(const FeedForwardNet& net, std::vector<std::vector<float>> activations = {}) {
+  void Show(const talvo::Network& net, std::vector<std::vector<float>> activations = {}) {
     const int before = canvas->frames;
     canvas->ShowNetwork(net, std::move(activations));
     ASSERT_TRUE(gui_test::WaitUntil([&] { return canvas->frames > before; }));
@@ -123,7 +122,7 @@ TEST_F(NetworkView, EachWeightsLineHasItsSignsColourAndItsMagnitudesStrength) {
       {"negative and positive, equal", -1.0f, 1.0f},
       {"weak positive, strong negative bias", 0.25f, -3.0f},
   };
-  const NetworkShape shape{1, 1, 0, 0};
+  const std::vector<int32_t> shape{1, 1};  // the columns
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
     Show(NetHolding(1, 1, 0, 0, {c.weight, c.bias}));
@@ -147,40 +146,78 @@ TEST_F(NetworkView, EachWeightsLineHasItsSignsColourAndItsMagnitudesStrength) {
   }
 }
 
-// A hidden layer's lines too: each of the eight lines of a 1-2-2 network
-// (weights by the fixed formula) at its midpoint.
+// A hidden layer's lines too: each line of a 1-2-2 network and of one of
+// layers of different widths (weights by the fixed formula) a quarter of
+// the way along it.
 TEST_F(NetworkView, EveryLineOfALayeredNetworkIsWhereAndWhatItShouldBe) {
-  FeedForwardNet shapeOnly(1, 2, 1, 2);
-  const std::vector<float> w = FixedWeights(shapeOnly);
-  const FeedForwardNet net = NetHolding(1, 2, 1, 2, w);
-  Show(net);
-  float largest = 0;
-  for (const float v : w) largest = std::max(largest, std::fabs(v));
-  const NetworkShape shape{1, 2, 1, 2};
-  size_t k = 0;  // weight order: layer, neuron, inputs then bias
-  for (int layer = 0; layer < 2; ++layer) {
-    const int inputs = layer == 0 ? 1 : 2;
-    for (int j = 0; j < 2; ++j) {
-      for (int i = 0; i <= inputs; ++i, ++k) {
-        SCOPED_TRACE("weight " + std::to_string(k));
-        const NetworkCanvas::Place from =
-            NetworkCanvas::PlaceOf(shape, layer, i == inputs ? -1 : i);
-        const NetworkCanvas::Place to = NetworkCanvas::PlaceOf(shape, layer + 1, j);
-        // A quarter of the way along: lines from one neuron cross at their
-        // midpoints in this little network.
-        const NetworkCanvas::Place at{from.x + (to.x - from.x) / 4, from.y + (to.y - from.y) / 4,
-                                      0};
-        const std::array<int, 3> colour = ExpectedColour(w[k], largest);
-        ExpectColour(Around(canvas->lastFrame, Project(at), colour), colour, "line");
+  const std::vector<int32_t> networks[] = {{1, 2, 2}, {2, 4, 1}};
+  for (const std::vector<int32_t>& columns : networks) {
+    SCOPED_TRACE(::testing::PrintToString(columns));
+    std::vector<talvo::Layer> layers;
+    for (std::size_t c = 1; c < columns.size(); ++c) layers.push_back({columns[c]});
+    const talvo::Network shapeOnly(columns[0], layers);
+    const std::vector<float> w = FixedWeights(shapeOnly);
+    const talvo::Network net = NetHolding(columns[0], layers, w);
+    EXPECT_EQ(NetworkCanvas::ColumnsOf(net), columns);
+    Show(net);
+    float largest = 0;
+    for (const float v : w) largest = std::max(largest, std::fabs(v));
+    size_t k = 0;  // weight order: layer, neuron, inputs then bias
+    for (int layer = 0; layer + 1 < static_cast<int>(columns.size()); ++layer) {
+      const int inputs = columns[static_cast<size_t>(layer)];
+      for (int j = 0; j < columns[static_cast<size_t>(layer) + 1]; ++j) {
+        for (int i = 0; i <= inputs; ++i, ++k) {
+          SCOPED_TRACE("weight " + std::to_string(k));
+          const NetworkCanvas::Place from =
+              NetworkCanvas::PlaceOf(columns, layer, i == inputs ? -1 : i);
+          const NetworkCanvas::Place to = NetworkCanvas::PlaceOf(columns, layer + 1, j);
+          // A quarter of the way along: lines from one neuron cross at
+          // their midpoints in these little networks.
+          const NetworkCanvas::Place at{from.x + (to.x - from.x) / 4,
+                                        from.y + (to.y - from.y) / 4, 0};
+          const std::array<int, 3> colour = ExpectedColour(w[k], largest);
+          ExpectColour(Around(canvas->lastFrame, Project(at), colour), colour, "line");
+        }
       }
     }
+    EXPECT_EQ(k, w.size());
   }
-  EXPECT_EQ(k, w.size());
+}
+
+// Columns of different heights are each centred on the middle line: a
+// neuron's place, and the bias input above the column's top neuron.
+TEST_F(NetworkView, ColumnsOfDifferentWidthsAreCentred) {
+  const std::vector<int32_t> columns{2, 5, 1};
+  for (int c = 0; c < 3; ++c) {
+    const int n = columns[static_cast<size_t>(c)];
+    const NetworkCanvas::Place top = NetworkCanvas::PlaceOf(columns, c, 0);
+    const NetworkCanvas::Place bottom = NetworkCanvas::PlaceOf(columns, c, n - 1);
+    EXPECT_FLOAT_EQ(top.y, -bottom.y) << "column " << c;
+    EXPECT_GT(NetworkCanvas::PlaceOf(columns, c, -1).y, top.y) << "column " << c;
+    EXPECT_EQ(top.x, bottom.x);
+  }
+  EXPECT_FLOAT_EQ(NetworkCanvas::PlaceOf(columns, 2, 0).y, 0.0f) << "one neuron, on the line";
+  EXPECT_FLOAT_EQ(NetworkCanvas::PlaceOf(columns, 1, 2).y, 0.0f) << "the middle of five";
+  EXPECT_FLOAT_EQ(NetworkCanvas::PlaceOf(columns, 1, 0).x, 0.0f) << "the middle column";
+  // A tall network is spread about as wide as its tallest column is high,
+  // its columns evenly; a short one keeps the columns 3 units apart.
+  for (const std::vector<int32_t>& tall : {std::vector<int32_t>{2, 16, 8, 1}, columns}) {
+    const float height = NetworkCanvas::PlaceOf(tall, 1, 0).y -
+                         NetworkCanvas::PlaceOf(tall, 1, tall[1] - 1).y;
+    const auto last = static_cast<int>(tall.size()) - 1;
+    const float span = NetworkCanvas::PlaceOf(tall, last, 0).x - NetworkCanvas::PlaceOf(tall, 0, 0).x;
+    EXPECT_GE(span, height);
+    EXPECT_FLOAT_EQ(NetworkCanvas::PlaceOf(tall, 1, 0).x - NetworkCanvas::PlaceOf(tall, 0, 0).x,
+                    span / static_cast<float>(last));
+  }
+  const std::vector<int32_t> small{2, 3, 1};
+  EXPECT_FLOAT_EQ(NetworkCanvas::PlaceOf(small, 1, 0).x - NetworkCanvas::PlaceOf(small, 0, 0).x,
+                  3.0f);
 }
 
 TEST_F(NetworkView, NeuronsAreShadedByTheirActivation) {
-  const FeedForwardNet net = NetHolding(1, 1, 0, 0, {1.0f, 0.0f});
-  const NetworkShape shape{1, 1, 0, 0};
+  const talvo::Network net = NetHolding(1, 1, 0, 0, {1.0f, 0.0f});
+  const std::vector<int32_t> shape{1, 1};  // the columns
   Show(net, {{0.0f}, {0.0f}});
   const wxPoint centre = Project(NetworkCanvas::PlaceOf(shape, 1, 0));
   const gui_test::Rgb quiet = canvas->lastFrame.At(centre.x, centre.y);
@@ -195,7 +232,7 @@ TEST_F(NetworkView, NeuronsAreShadedByTheirActivation) {
 // A left drag pans this view, by its own navigation state: the shared
 // scene state of the other programs' canvases does not move.
 TEST_F(NetworkView, DragsMoveThisViewAloneByTheSceneRules) {
-  const NetworkShape shape{1, 1, 0, 0};
+  const std::vector<int32_t> shape{1, 1};  // the columns
   Show(NetHolding(1, 1, 0, 0, {2.0f, -0.5f}));
   const NetworkCanvas::Place middle =
       Middle(NetworkCanvas::PlaceOf(shape, 0, 0), NetworkCanvas::PlaceOf(shape, 1, 0));

@@ -77,7 +77,7 @@ TEST_F(Responsiveness, RepaintsAtMost50MillisecondsApartWhileTraining) {
   SpinTo(ID_EpochLimit, 100000);
   talvo::lab::LabDocument& d = frame->Document();
   ASSERT_EQ(d.Data().rowCount, 1024u);
-  ASSERT_EQ(d.Shape().width, 16);
+  ASSERT_EQ(d.Layers().front().width, 16);
   gui_test::Pump(std::chrono::milliseconds(200));
 
   Choose(ID_StartPause);

@@ -1,6 +1,7 @@
 // The lab trains as talvo train does: the same network file, data and
-// options, set in the window's controls, give the same network file, byte
-// for byte, as the talvo program writes.
+// options, set in the window's controls, give the network the talvo
+// program writes, its file byte for byte as the lab writes a network (the
+// network file's version 2, whichever version talvo wrote).
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "lab_fixture.h"
 #include "run_program.h"
+#include "talvo/network_files.h"
 #include "temp_dir.h"
 
 namespace {
@@ -99,7 +101,8 @@ TEST_P(TalvoEquivalence, WritesTheNetworkTalvoTrainWrites) {
   ASSERT_TRUE(WaitUntilTrained());
   ASSERT_TRUE(frame->Document().Status().stop.has_value());
   ASSERT_TRUE(frame->SaveNetworkFile(dir.Path("lab.net")));
-  EXPECT_EQ(dir.Read("lab.net"), dir.Read("talvo.net"));
+  EXPECT_EQ(dir.Read("lab.net"),
+            talvo::NetworkFileText(talvo::NetworkFromFile(dir.Path("talvo.net")).net));
   EXPECT_TRUE(answers.seen.empty());
 }
 

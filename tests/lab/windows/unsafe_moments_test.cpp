@@ -12,6 +12,7 @@
 #include "lab_core_support.h"
 #include "lab_fixture.h"
 #include "talvo/files.h"
+#include "talvo/network_files.h"
 #include "talvo/training_session.h"
 #include "temp_dir.h"
 
@@ -90,6 +91,14 @@ const DiscardCase kDiscards[] = {
     {"a new width", false, [](WhileTraining& t, const TempDir&) { t.SpinTo(ID_Width, 5); }},
     {"a new number of hidden layers", false,
      [](WhileTraining& t, const TempDir&) { t.SpinTo(ID_HiddenLayers, 2); }},
+    {"new layer widths", false,
+     [](WhileTraining& t, const TempDir&) { t.EnterInto(ID_HiddenWidths, "6, 3"); }},
+    {"a hidden activation", false,
+     [](WhileTraining& t, const TempDir&) { t.PickIn(ID_HiddenActivation, "tanh"); }},
+    {"an output activation", false,
+     [](WhileTraining& t, const TempDir&) { t.PickIn(ID_OutputActivation, "linear"); }},
+    {"a weight seed", false,
+     [](WhileTraining& t, const TempDir&) { t.EnterInto(ID_WeightSeed, "5"); }},
     {"Reset", false, [](WhileTraining& t, const TempDir&) { t.Choose(ID_Reset); }},
     {"a new noise level", true,
      [](WhileTraining& t, const TempDir&) {
@@ -107,7 +116,8 @@ TEST_F(WhileTraining, EveryChangeThatDiscardsTrainingAsksFirst) {
     answers.answer = wxID_NO;
     answers.seen.clear();
     const talvo::lab::EpochHistory* old = &d.History();
-    const talvo::NetworkShape shape = d.Shape();
+    const std::vector<talvo::Layer> layers = d.Layers();
+    const talvo::lab::NetworkDesign design = d.Design();
     c.make(*this, dir);
     ASSERT_EQ(answers.seen.size(), 1u);
     EXPECT_FALSE(answers.seen[0].file);
@@ -115,9 +125,18 @@ TEST_F(WhileTraining, EveryChangeThatDiscardsTrainingAsksFirst) {
     EXPECT_NE(answers.seen[0].style & wxYES_NO, 0);
     EXPECT_NE(answers.seen[0].style & wxNO_DEFAULT, 0) << "No is the safe default";
     EXPECT_EQ(&d.History(), old);
-    EXPECT_TRUE(d.Shape() == shape);
-    EXPECT_EQ(Find<wxSpinCtrl>(ID_Width)->GetValue(), shape.width) << "the control went back";
-    EXPECT_EQ(Find<wxSpinCtrl>(ID_HiddenLayers)->GetValue(), shape.hidden);
+    EXPECT_TRUE(d.Layers() == layers);
+    // Every control of the network went back.
+    EXPECT_EQ(Find<wxSpinCtrl>(ID_Width)->GetValue(), design.hiddenWidths.front());
+    EXPECT_EQ(Find<wxSpinCtrl>(ID_HiddenLayers)->GetValue(),
+              static_cast<int>(design.hiddenWidths.size()));
+    EXPECT_EQ(Find<wxTextCtrl>(ID_HiddenWidths)->GetValue(),
+              talvo::lab::HiddenWidthsText(design.hiddenWidths));
+    EXPECT_EQ(Find<wxChoice>(ID_HiddenActivation)->GetStringSelection(),
+              talvo::ActivationName(design.hidden));
+    EXPECT_EQ(Find<wxChoice>(ID_OutputActivation)->GetStringSelection(),
+              talvo::ActivationName(design.output));
+    EXPECT_EQ(Find<wxTextCtrl>(ID_WeightSeed)->GetValue(), talvo::lab::SeedText(design.seed));
     EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_NoiseNone));
     EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_Rows1024));
     EXPECT_TRUE(StillTraining(d.History()));
@@ -126,10 +145,10 @@ TEST_F(WhileTraining, EveryChangeThatDiscardsTrainingAsksFirst) {
     // its network, never the training thrown away.
     answers.answer = wxID_YES;
     answers.seen.clear();
-    const std::vector<float> untrained = d.NetworkAt(0).ExportWeights();
+    const std::vector<float> untrained = d.NetworkAt(0).Weights();
     c.make(*this, dir);
-    const std::vector<float> shown = frame->ShownNetwork().ExportWeights();
-    EXPECT_TRUE(SameBits(shown, d.NetworkAt(0).ExportWeights()));
+    const std::vector<float> shown = frame->ShownNetwork().Weights();
+    EXPECT_TRUE(SameBits(shown, d.NetworkAt(0).Weights()));
     if (c.keepsTheNetwork) {
       EXPECT_TRUE(SameBits(shown, untrained)) << "the discarded training is shown";
     }
@@ -175,14 +194,14 @@ TEST_F(WhileTraining, NewOptionsApplyFromTheNextEpoch) {
   EXPECT_EQ(last.rate, 0.3f);
   EXPECT_EQ(last.momentum, 0.5f);
 
-  FeedForwardNet net = d.NetworkAt(0);
+  talvo::Network net = d.NetworkAt(0);
   talvo::TrainingSession session(net, d.Data(), d.History().OptionsAt(1));
   for (int64_t e = 1; e <= d.History().LastEpoch(); ++e) {
     if (std::find(changes.begin(), changes.end(), e) != changes.end()) {
       session.SetOptions(d.History().OptionsAt(e));
     }
     ASSERT_TRUE(session.RunEpoch().ran);
-    ASSERT_TRUE(SameBits(d.History().WeightsAt(e), net.ExportWeights())) << "epoch " << e;
+    ASSERT_TRUE(SameBits(d.History().WeightsAt(e), net.Weights())) << "epoch " << e;
   }
 }
 
@@ -225,7 +244,7 @@ TEST_F(WhileTraining, SavingWritesTheEpochShown) {
   TempDir dir;
   ASSERT_TRUE(frame->SaveNetworkFile(dir.Path("now.net")));
   const int64_t saved = frame->ShownEpoch();
-  EXPECT_EQ(dir.Read("now.net"), talvo::NetworkText(frame->Document().NetworkAt(saved)));
+  EXPECT_EQ(dir.Read("now.net"), talvo::NetworkFileText(frame->Document().NetworkAt(saved)));
   EXPECT_TRUE(StillTraining(frame->Document().History()));
 }
 
