@@ -7,6 +7,19 @@
 
 namespace talvo {
 
+bool OutputsFromZeroToOne(const Network& net) {
+  if (!net.GetScaling().outputScale.empty()) return false;
+  switch (net.Layers().back().activation) {
+    case Activation::kLogistic:
+    case Activation::kLinearPiece:
+    case Activation::kSoftmax:
+    case Activation::kStepwise:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::optional<UnreachableOutput> FirstUnreachableOutput(const DataSet& data) {
   const std::size_t outputs = static_cast<std::size_t>(data.outputCount);
   for (std::size_t i = 0; i < data.outputs.size(); ++i) {

@@ -53,9 +53,10 @@ const char kTrainClosing[] =
     "nan'), an unknown algorithm or an option out of range, OverflowError for\n"
     "a whole number beyond its option's largest, TypeError for an unknown\n"
     "keyword or a value of the wrong type (the talvo program's messages, the\n"
-    "option named as here). For a network whose output layer is logistic and\n"
-    "unscaled, a desired output below 0 or above 1, which its outputs never\n"
-    "reach, gets a UserWarning before training naming the first\n"
+    "option named as here). For a network whose outputs lie from 0 to 1 (an\n"
+    "unscaled logistic, softmax, stepwise or linear-piece output layer), a\n"
+    "desired output below 0 or above 1, which its outputs never reach, gets\n"
+    "a UserWarning before training naming the first\n"
     "('desired[0, 0] is -1, ...').\n"
     "\n"
     "Desired outputs are in the units evaluate gives outputs in, and so are\n"
@@ -120,15 +121,13 @@ private:
 };
 
 // A UserWarning, before training, of the first desired output that a
-// network of unscaled logistic outputs cannot reach ("desired[0, 0] is -1,
-// outside 0 to 1, ..."); with warnings turned into errors, that error, and
-// no training. Other output layers reach other ranges, and output scaling
-// moves them: no warning. Rows that do not fit the network are left to
-// Train to refuse.
+// network whose outputs lie from 0 to 1 (OutputsFromZeroToOne) cannot
+// reach ("desired[0, 0] is -1, outside 0 to 1, ..."); with warnings turned
+// into errors, that error, and no training. Rows that do not fit the
+// network are left to Train to refuse.
 void WarnOfUnreachableOutputs(const Network& net, const DataSet& data) {
   if (data.inputCount != net.InputCount() || data.outputCount != net.OutputCount()) return;
-  if (net.Layers().back().activation != Activation::kLogistic) return;
-  if (!net.GetScaling().outputScale.empty()) return;
+  if (!OutputsFromZeroToOne(net)) return;
   const std::optional<UnreachableOutput> first = FirstUnreachableOutput(data);
   if (!first) return;
   const std::string text = "desired[" + std::to_string(first->row) + ", " +

@@ -36,22 +36,6 @@ std::string ErrorsLine(const TrainingResult& result) {
   return text + "\n";
 }
 
-// Whether every output of `net` lies from 0 to 1, the range the warnings
-// of reachable_outputs.h are about: an unscaled output layer of one of the
-// activations of that range.
-bool OutputsFromZeroToOne(const Network& net) {
-  if (!net.GetScaling().outputScale.empty()) return false;
-  switch (net.Layers().back().activation) {
-    case Activation::kLogistic:
-    case Activation::kLinearPiece:
-    case Activation::kSoftmax:
-    case Activation::kStepwise:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Desired outputs the network cannot reach train on, to an error that
 // never falls to 0: said before the training, which may be long.
 void WarnOfUnreachableOutputs(const Network& net, const DataSet& data, const std::string& path) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "talvo/files.h"
+#include "talvo/network.h"
 #include "temp_dir.h"
 
 namespace {
@@ -54,6 +55,26 @@ const WarningCase kCases[] = {
     {"0, -0 and 1 can be reached", "edges.csv", "0,0\n0,-0\n0,1\n", 1, 1, ""},
     {"inputs outside 0 to 1 are no fault", "inputs.data", "1 2 1\n-5 7\n0.5\n", -1, -1, ""},
 };
+
+// The warnings are for networks whose every output lies from 0 to 1: those
+// of an unscaled output layer whose activation's range is [0, 1]. The
+// relus reach above 1 and the others below 0; output scaling moves any.
+TEST(OutputsFromZeroToOne, HoldsForTheActivationsOfThatRangeUnscaled) {
+  using talvo::Activation;
+  for (const talvo::ActivationInfo& a : talvo::Activations()) {
+    const bool zeroToOne = a.activation == Activation::kLogistic ||
+                           a.activation == Activation::kLinearPiece ||
+                           a.activation == Activation::kSoftmax ||
+                           a.activation == Activation::kStepwise;
+    talvo::Network net(2, {{3, Activation::kTanh, 1.0f}, {2, a.activation, 1.0f}});
+    EXPECT_EQ(talvo::OutputsFromZeroToOne(net), zeroToOne) << a.name;
+    talvo::Scaling scaling;
+    scaling.outputScale = {2.0f, 2.0f};
+    scaling.outputOffset = {-1.0f, -1.0f};
+    net.SetScaling(scaling);
+    EXPECT_FALSE(talvo::OutputsFromZeroToOne(net)) << a.name << ", scaled";
+  }
+}
 
 TEST(UnreachableOutputWarning, NamesTheFileAndTheLineOfTheFirst) {
   for (const WarningCase& c : kCases) {

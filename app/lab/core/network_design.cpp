@@ -119,19 +119,6 @@ bool ReachesMinusOne(Activation activation) {
          activation == Activation::kStepwiseSymmetric;
 }
 
-bool OutputsFromZeroToOne(const Network& net) {
-  if (!net.GetScaling().outputScale.empty()) return false;
-  switch (net.Layers().back().activation) {
-    case Activation::kLogistic:
-    case Activation::kLinearPiece:
-    case Activation::kSoftmax:
-    case Activation::kStepwise:
-      return true;
-    default:
-      return false;
-  }
-}
-
 NetworkDesign DesignOf(const Network& net, const std::optional<uint64_t>& seed) {
   NetworkDesign design;
   const std::vector<Layer>& layers = net.Layers();

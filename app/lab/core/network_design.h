@@ -59,11 +59,6 @@ Network FreshNetwork(int32_t inputs, const std::vector<Layer>& layers,
 // for none of these): tanh and the symmetric pieces. The others' run from
 // 0 or are unbounded below.
 bool ReachesMinusOne(Activation activation);
-// Whether every output of `net` lies from 0 to 1, the range the warnings
-// of talvo/reachable_outputs.h are about: an output layer of logistic,
-// linear-piece, softmax or stepwise, without output scaling.
-bool OutputsFromZeroToOne(const Network& net);
-
 // What the panel shows of `net`: its hidden widths, the first hidden
 // layer's activation (logistic for none) and the output layer's, and
 // `seed`.

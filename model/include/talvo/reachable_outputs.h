@@ -6,12 +6,20 @@
 #include <string>
 
 #include "talvo/data_set.h"
+#include "talvo/network.h"
 
-// Desired outputs that no network can give. Every output is a logistic,
+// Desired outputs that a network cannot give. The outputs of a logistic
+// output layer (and of the other layers OutputsFromZeroToOne names) lie
 // from 0 to 1, so a desired output below 0 or above 1 (FANN's symmetric
 // data, -1 and 1, for one) keeps the error above 0 however long the
 // network trains; the programs warn of such data before training on it.
 namespace talvo {
+
+// Whether every output of `net` lies from 0 to 1, the range these warnings
+// are about: an unscaled output layer of logistic, linear-piece, softmax or
+// stepwise neurons. Other output layers reach other ranges, and output
+// scaling moves them.
+bool OutputsFromZeroToOne(const Network& net);
 
 inline constexpr float kLeastOutput = 0.0f;
 inline constexpr float kGreatestOutput = 1.0f;

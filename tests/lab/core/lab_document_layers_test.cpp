@@ -274,17 +274,6 @@ TEST(LabDocumentLayers, RangesOfTheActivations) {
       EXPECT_EQ(one.Evaluate({-1.0f}), std::vector<float>{-1.0f});
     }
   }
-  for (const Activation a : {Activation::kLogistic, Activation::kLinearPiece,
-                             Activation::kSoftmax, Activation::kStepwise}) {
-    EXPECT_TRUE(talvo::lab::OutputsFromZeroToOne(talvo::Network(2, {{2, a, 1.0f}})))
-        << talvo::ActivationName(a);
-  }
-  for (const Activation a : {Activation::kTanh, Activation::kLinear, Activation::kRelu,
-                             Activation::kLeakyRelu, Activation::kLinearPieceSymmetric,
-                             Activation::kStepwiseSymmetric}) {
-    EXPECT_FALSE(talvo::lab::OutputsFromZeroToOne(talvo::Network(2, {{2, a, 1.0f}})))
-        << talvo::ActivationName(a);
-  }
 }
 
 }  // namespace
