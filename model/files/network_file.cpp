@@ -98,12 +98,7 @@ std::string CheckedNetworkText(const FeedForwardNet& net) {
     AppendWordAndCount(text, files::kLayerWord, i);
     for (const Neuron& neuron : net.layers[i].neurons) AppendNeuron(text, neuron);
   }
-  files::Fnv1a64 hash;
-  hash.Add(text);
-  text += files::kChecksumWord;
-  text += ' ';
-  text += files::ChecksumHex(hash.value());
-  text += '\n';
+  files::AppendChecksumLine(text);
   return text;
 }
 

@@ -107,12 +107,7 @@ std::string CheckedText(const Network& net) {
       AppendValues(text, weights, perNeuron);
     }
   }
-  files::Fnv1a64 hash;
-  hash.Add(text);
-  text += files::kChecksumWord;
-  text += ' ';
-  text += files::ChecksumHex(hash.value());
-  text += '\n';
+  files::AppendChecksumLine(text);
   return text;
 }
 

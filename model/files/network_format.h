@@ -61,6 +61,17 @@ inline std::string ChecksumHex(uint64_t value) {
   return digits;
 }
 
+// Ends `text`, a network file's every line before its checksum, with the
+// checksum line of all of it.
+inline void AppendChecksumLine(std::string& text) {
+  Fnv1a64 hash;
+  hash.Add(text);
+  text += kChecksumWord;
+  text += ' ';
+  text += ChecksumHex(hash.value());
+  text += '\n';
+}
+
 // The files read and write the four sizes as the model's NetworkShape.
 using talvo::NetworkShape;
 
