@@ -233,8 +233,11 @@ TEST_F(WhileTraining, AValueOutOfRangeIsMarkedAndSendsNothing) {
     gui_test::Pump(std::chrono::milliseconds(50));
     EXPECT_EQ(Find<wxTextCtrl>(id)->GetBackgroundColour(), wxColour(255, 214, 214)) << text;
     EXPECT_EQ(d.History().OptionChanges().size(), before) << text;
-    TypeInto(id, "0");  // taken, and recorded once the worker applies it
-    gui_test::Pump(std::chrono::milliseconds(50));
+    // Taken, and recorded once the worker applies it, at the start of an
+    // epoch: two epochs on, it is in the history (or was no change).
+    TypeInto(id, "0");
+    const int64_t sent = d.History().LastEpoch();
+    EXPECT_TRUE(gui_test::WaitUntil([&] { return d.History().LastEpoch() >= sent + 2; })) << text;
   }
   EXPECT_EQ(d.Options().rate, 0.0f);
   EXPECT_TRUE(StillTraining(d.History()));
