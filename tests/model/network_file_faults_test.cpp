@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scripted_draws.h"
+#include "text_lines.h"
 #include "talvo/files.h"
 
 namespace {
@@ -45,13 +46,7 @@ std::string Body(int line = 0, const std::string& text = "") {
                                     "-0 1e-45 2.001953125",
                                     "layer 1",
                                     "0.100000001 -2.50000000 3.25000000"};
-  std::string body;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const bool replaced = static_cast<int>(i) + 1 == line;
-    if (replaced && text.empty()) continue;
-    body += (replaced ? text : lines[i]) + "\n";
-  }
-  return body;
+  return JoinedLines(lines, line, text);
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
