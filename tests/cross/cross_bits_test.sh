@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The model's bits on AArch64, under qemu-user, against this processor's.
 #   cross_bits_test.sh build CMAKE SOURCE_DIR CROSS_BUILD_DIR GENERATOR [CCACHE]
-#     configures (once) and builds network_bits for AArch64 with
+#     configures and builds network_bits for AArch64 with
 #     cmake/toolchains/aarch64-linux-gnu.cmake, the model alone
 #     (TALVO_MODEL_ONLY), through CCACHE when given;
 #   cross_bits_test.sh compare CROSS_PROGRAM NATIVE_PROGRAM
@@ -24,11 +24,11 @@ build() {
   require_tool aarch64-linux-gnu-g++
   local launcher=()
   [ -n "$ccache" ] && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER="$ccache")
-  if [ ! -f "$dir/CMakeCache.txt" ]; then
-    "$cmake" -S "$source" -B "$dir" -G "$generator" \
-      -DCMAKE_TOOLCHAIN_FILE="$source/cmake/toolchains/aarch64-linux-gnu.cmake" \
-      -DCMAKE_BUILD_TYPE=Release -DTALVO_MODEL_ONLY=ON "${launcher[@]}"
-  fi
+  # A tree whose configuration failed is made afresh the next time.
+  "$cmake" -S "$source" -B "$dir" -G "$generator" \
+    -DCMAKE_TOOLCHAIN_FILE="$source/cmake/toolchains/aarch64-linux-gnu.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DTALVO_MODEL_ONLY=ON "${launcher[@]}" ||
+    { rm -rf "$dir"; echo "FAIL: the AArch64 build did not configure" >&2; exit 1; }
   local jobs
   jobs=$(nproc)
   [ "$jobs" -gt 4 ] && jobs=4
@@ -80,7 +80,7 @@ compare() {
 
   scratch=$(mktemp -d "${TMPDIR:-/tmp}/talvo-cross.XXXXXX")
   trap 'rm -rf "$scratch"' EXIT
-  run_into "$scratch/aarch64" qemu-aarch64 -L "$sysroot" "$cross"
+  run_into "$scratch/aarch64" env -u TALVO_KERNEL qemu-aarch64 -L "$sysroot" "$cross"
   echo "aarch64 (qemu): $(wc -l <"$scratch/aarch64") lines"
 
   local kernels status=0
