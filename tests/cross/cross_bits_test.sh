@@ -102,5 +102,8 @@ compare() {
 case ${1:-} in
   build) shift; build "$@" ;;
   compare) shift; compare "$@" ;;
-  *) echo "usage: $0 build CMAKE SOURCE_DIR CROSS_BUILD_DIR GENERATOR [CCACHE] | compare CROSS_PROGRAM NATIVE_PROGRAM" >&2; exit 2 ;;
+  *)
+    echo "usage: $0 build CMAKE SOURCE_DIR CROSS_BUILD_DIR GENERATOR [CCACHE]" >&2
+    echo "       $0 compare CROSS_PROGRAM NATIVE_PROGRAM" >&2
+    exit 2 ;;
 esac

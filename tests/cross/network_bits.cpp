@@ -65,11 +65,11 @@ private:
 // Values at the edges of float and of E's range: zeros, subnormals, the
 // smallest normal, where e^-t overflows (|t| near 88.7 and 104) and huge
 // magnitudes whose sums overflow.
-constexpr float kEdges[] = {0.0f,       -0.0f,      0x1p-149f,  -0x1p-149f, 0x1.fffffcp-127f,
-                            0x1p-126f,  -0x1.8p-130f, 1e-30f,   0.5f,       -1.0f,
-                            3.0f,       17.5f,      -40.0f,     88.5f,      -88.75f,
-                            89.5f,      -103.9f,    104.5f,     150.0f,     -1e4f,
-                            1e6f,       -3e20f,     1e30f,      3.4e38f,    -3.4e38f};
+constexpr float kEdges[] = {
+    0.0f, -0.0f, 0x1p-149f, -0x1p-149f, 0x1.fffffcp-127f, 0x1p-126f, -0x1.8p-130f, 1e-30f,
+    0.5f, -1.0f, 3.0f, 17.5f, -40.0f,
+    88.5f, -88.75f, 89.5f, -103.9f, 104.5f, 150.0f, -1e4f,
+    1e6f, -3e20f, 1e30f, 3.4e38f, -3.4e38f};
 
 // A finite float of random sign and significand whose exponent field is
 // 0 .. 147: subnormals up to about 2^20.
@@ -162,8 +162,9 @@ talvo::Network MakeNetwork(int32_t inputs, const std::vector<Layer>& layers, uin
   float* weights = net.MutableWeights();
   for (int32_t i = 0; i < net.CountWeights(); ++i) weights[i] *= gain;
   for (std::size_t l = 0; l < layers.size(); ++l) {
-    const std::size_t perNeuron = static_cast<std::size_t>(net.InputsOf(static_cast<int32_t>(l))) + 1;
-    float* layer = weights + net.WeightStart(static_cast<int32_t>(l));
+    const int32_t index = static_cast<int32_t>(l);
+    const std::size_t perNeuron = static_cast<std::size_t>(net.InputsOf(index)) + 1;
+    float* layer = weights + net.WeightStart(index);
     for (int32_t j = 0; j < layers[l].width; ++j) {
       layer[static_cast<std::size_t>(j) * perNeuron + perNeuron - 1] = draws.Uniform(biasBound);
     }
@@ -230,10 +231,11 @@ void PrintEvaluation(const EvaluationCase& c, uint64_t seed) {
 }
 
 std::vector<EvaluationCase> EvaluationCases() {
-  const Activation kAll[] = {
-      Activation::kLogistic,   Activation::kTanh,     Activation::kLinear,
+  // Every activation a hidden layer may have; softmax has a case of its own.
+  const Activation kHidden[] = {
+      Activation::kLogistic, Activation::kTanh, Activation::kLinear,
       Activation::kLinearPiece, Activation::kLinearPieceSymmetric, Activation::kRelu,
-      Activation::kLeakyRelu,  Activation::kStepwise, Activation::kStepwiseSymmetric};
+      Activation::kLeakyRelu, Activation::kStepwise, Activation::kStepwiseSymmetric};
   std::vector<EvaluationCase> cases = {
       {"tiny", 2, {{3, Activation::kLogistic, 0.5f}, {1, Activation::kTanh, 1.5f}}, 3.0f,
        Inputs::kMixed, 0.0f, 1000, 0.0f},
@@ -241,7 +243,8 @@ std::vector<EvaluationCase> EvaluationCases() {
        {{32, Activation::kRelu, 1.25f}, {32, Activation::kLeakyRelu, 0.7f},
         {4, Activation::kSoftmax, 2.5f}},
        1.5f, Inputs::kUniform, 8.0f, 2053, 0.0f},
-      {"wide", 70, {{33, Activation::kStepwise, 1.5f}, {5, Activation::kLinearPieceSymmetric, 0.9f}},
+      {"wide", 70,
+       {{33, Activation::kStepwise, 1.5f}, {5, Activation::kLinearPieceSymmetric, 0.9f}},
        1.0f, Inputs::kMixed, 0.0f, 4099, 4.0f},
       {"tiny-scales", 9,
        {{17, Activation::kLinearPiece, 0.6f}, {11, Activation::kStepwiseSymmetric, 1.9f},
@@ -250,11 +253,12 @@ std::vector<EvaluationCase> EvaluationCases() {
       {"overflow", 3, {{65, Activation::kTanh, 3.0f}, {2, Activation::kLogistic, 0.25f}}, 40.0f,
        Inputs::kUniform, 60.0f, 1500, 0.0f},
   };
-  for (const Activation a : kAll) {
+  for (const Activation a : kHidden) {
     cases.push_back({talvo::ActivationName(a), 4, {{5, a, 1.75f}, {3, a, 0.625f}}, 5.0f,
                      Inputs::kMixed, 0.0f, 600, 0.0f});
   }
-  cases.push_back({"softmax-edges", 4, {{5, Activation::kTanh, 1.75f}, {3, Activation::kSoftmax, 3.5f}},
+  cases.push_back({"softmax-edges", 4,
+                   {{5, Activation::kTanh, 1.75f}, {3, Activation::kSoftmax, 3.5f}},
                    5.0f, Inputs::kMixed, 0.0f, 600, 0.0f});
   return cases;
 }
@@ -281,7 +285,8 @@ talvo::DataSet MakeData(const TrainingCase& c, uint64_t seed) {
   data.inputCount = c.inputs;
   data.outputCount = c.layers.back().width;
   data.rowCount = c.rows;
-  data.inputs = MakeInputs(Inputs::kUniform, 2.0f, c.rows * static_cast<std::size_t>(c.inputs), draws);
+  const std::size_t in = static_cast<std::size_t>(c.inputs);
+  data.inputs = MakeInputs(Inputs::kUniform, 2.0f, c.rows * in, draws);
   const std::size_t out = static_cast<std::size_t>(data.outputCount);
   data.outputs.assign(c.rows * out, 0.0f);
   const float half = (c.upper - c.lower) * 0.5f;
@@ -362,7 +367,8 @@ std::vector<TrainingCase> TrainingCases() {
        {{32, Activation::kTanh, 0.6f}, {32, Activation::kLeakyRelu, 1.3f},
         {4, Activation::kSoftmax, 0.9f}},
        300, Targets::kOneHot, 0.0f, 1.0f, false, 0.0},
-      {"wide", 70, {{33, Activation::kStepwiseSymmetric, 0.8f}, {5, Activation::kLinear, 0.5f}}, 200,
+      {"wide", 70,
+       {{33, Activation::kStepwiseSymmetric, 0.8f}, {5, Activation::kLinear, 0.5f}}, 200,
        Targets::kRange, -30.0f, 50.0f, true, 0.25},
       {"stepwise", 9,
        {{17, Activation::kLinearPiece, 0.4f}, {11, Activation::kStepwise, 1.7f},
