@@ -6,8 +6,8 @@
 #     (TALVO_MODEL_ONLY), through CCACHE when given;
 #   cross_bits_test.sh compare CROSS_PROGRAM NATIVE_PROGRAM
 #     checks that CROSS_PROGRAM is an AArch64 executable, runs it under
-#     qemu-aarch64 and NATIVE_PROGRAM under every kernel it lists
-#     (--kernels), and requires the same bytes from each.
+#     qemu-aarch64 and NATIVE_PROGRAM here, each under every kernel it
+#     lists (--kernels), and requires the same bytes from every run.
 # A missing cross compiler or qemu is a failure naming the package to
 # install, never a skip.
 set -euo pipefail
@@ -69,6 +69,30 @@ run_into() {
   [ "$(tail -n 1 "$output")" = "# end" ] || { echo "FAIL: $* stopped short" >&2; exit 1; }
 }
 
+# Runs the program "$@" under each kernel it lists (--kernels), named by
+# label $1; the first run becomes the reference, and every other must
+# print its bytes. Sets status to 1 at a difference.
+check_kernels() {
+  local label=$1 kernels
+  shift
+  kernels=$("$@" --kernels)
+  [ -n "$kernels" ] || { echo "FAIL: $* lists no kernels" >&2; exit 1; }
+  for kernel in $kernels; do
+    local output="$scratch/$label-$kernel"
+    run_into "$output" env TALVO_KERNEL="$kernel" "$@"
+    if [ -z "$reference" ]; then
+      reference=$output
+      echo "$label $kernel: $(wc -l <"$output") lines, the reference"
+    elif cmp -s "$reference" "$output"; then
+      echo "$label $kernel: the same bytes"
+    else
+      echo "FAIL: $label $kernel differs from $(basename "$reference")" >&2
+      first_difference "$(basename "$reference")" "$reference" "$label-$kernel" "$output" >&2
+      status=1
+    fi
+  done
+}
+
 compare() {
   local cross=$1 native=$2
   require_tool qemu-aarch64
@@ -80,22 +104,11 @@ compare() {
 
   scratch=$(mktemp -d "${TMPDIR:-/tmp}/talvo-cross.XXXXXX")
   trap 'rm -rf "$scratch"' EXIT
-  run_into "$scratch/aarch64" env -u TALVO_KERNEL qemu-aarch64 -L "$sysroot" "$cross"
-  echo "aarch64 (qemu): $(wc -l <"$scratch/aarch64") lines"
-
-  local kernels status=0
-  kernels=$(env -u TALVO_KERNEL "$native" --kernels)
-  [ -n "$kernels" ] || { echo "FAIL: $native lists no kernels" >&2; exit 1; }
-  for kernel in $kernels; do
-    run_into "$scratch/$kernel" env TALVO_KERNEL="$kernel" "$native"
-    if cmp -s "$scratch/aarch64" "$scratch/$kernel"; then
-      echo "native $kernel: the same bytes"
-    else
-      echo "FAIL: native $kernel and aarch64 differ" >&2
-      first_difference "aarch64" "$scratch/aarch64" "$kernel" "$scratch/$kernel" >&2
-      status=1
-    fi
-  done
+  # Each program under each of its kernels, against the AArch64 program
+  # under its first.
+  local reference="" status=0
+  check_kernels "aarch64" qemu-aarch64 -L "$sysroot" "$cross"
+  check_kernels "native" "$native"
   return $status
 }
 

@@ -381,9 +381,12 @@ std::vector<TrainingCase> TrainingCases() {
   };
 }
 
+// The instruction sets of every kernel this build and processor run, as
+// TALVO_KERNEL names them, narrowest first. Every instruction set the
+// enumeration will hold is among its first 16 values.
 int PrintKernels() {
-  using talvo::kernels::KernelIsa;
-  for (const KernelIsa isa : {KernelIsa::kPlain, KernelIsa::kAvx2, KernelIsa::kAvx512}) {
+  for (int i = 0; i < 16; ++i) {
+    const auto isa = static_cast<talvo::kernels::KernelIsa>(i);
     if (talvo::kernels::KernelFor(isa) != nullptr) {
       std::puts(talvo::kernels::KernelIsaName(isa));
     }
