@@ -277,6 +277,7 @@ struct TrainingCase {
   float lower, upper;
   bool scaleFromData;
   double validationFraction;
+  float rateGain = 1.0f;  // on the rates of incremental and batch training
 };
 
 talvo::DataSet MakeData(const TrainingCase& c, uint64_t seed) {
@@ -325,7 +326,7 @@ void PrintTraining(const talvo::Network& start, const talvo::DataSet& data,
 talvo::TrainingOptions OptionsFor(talvo::TrainingAlgorithm algorithm, const TrainingCase& c) {
   talvo::TrainingOptions options;
   options.algorithm = algorithm;
-  options.rate = algorithm == talvo::TrainingAlgorithm::kIncremental ? 0.05f : 0.7f;
+  options.rate = (algorithm == talvo::TrainingAlgorithm::kIncremental ? 0.05f : 0.7f) * c.rateGain;
   options.momentum = 0.5f;
   options.maxEpochs = 4;
   options.shuffle = true;
@@ -378,6 +379,10 @@ std::vector<TrainingCase> TrainingCases() {
        {{12, Activation::kLogistic, 2.5f}, {8, Activation::kLinearPieceSymmetric, 0.35f},
         {7, Activation::kLinear, 0.9f}, {3, Activation::kLinearPieceSymmetric, 1.2f}},
        150, Targets::kRange, -0.8f, 0.8f, false, 0.0},
+      // Rates that make the weights overflow: where the first infinity or
+      // NaN appeared, and the weights given back.
+      {"diverging", 3, {{6, Activation::kLinear, 1.5f}, {2, Activation::kLinear, 2.0f}}, 100,
+       Targets::kRange, -1e3f, 1e3f, false, 0.0, 400.0f},
   };
 }
 
