@@ -43,7 +43,7 @@ elf_machine() {
 }
 
 # The first line at which files $2 and $4 differ, each named by $1 and $3,
-# with the heading of the part it is in.
+# with the heading of the section it is in.
 first_difference() {
   awk -v one="$1" -v other="$4" -v two="$3" '
     /^#/ { heading = $0 }
