@@ -7,7 +7,9 @@
 # dependencies and lintian, Debian's checker of packages, for the package
 # test; Python's headers, NumPy, pybind11
 # and pytest for the Python module and its tests; GTK's SVG image loader,
-# without which the theme's check marks do not load and GTK warns),
+# without which the theme's check marks do not load and GTK warns; the
+# AArch64 cross compiler and qemu-user for the cross test, which builds the
+# model for AArch64 and runs it there),
 # skipping those already
 # installed. Runs apt as root, or through sudo.
 set -euo pipefail
@@ -24,6 +26,7 @@ packages=(
   desktop-file-utils python3
   librsvg2-common
   python3-dev python3-numpy python3-pytest pybind11-dev
+  g++-aarch64-linux-gnu qemu-user
 )
 
 missing=()
