@@ -33,8 +33,8 @@ constexpr double kEvaluateTarget = 1.1;
 
 struct Settings {
   std::string datasets = "/usr/share/doc/libfann-dev/examples/datasets";
-  int rounds = 7;
-  double seconds = 0.02;  // the least time of one timed call
+  int rounds = 15;
+  double seconds = 0.01;  // the least time of one timed call
 };
 
 double Seconds(const std::function<void()>& work) {
@@ -178,8 +178,10 @@ void EvaluateLine(const Settings& settings) {
   const auto theirs = [&](int64_t calls) {
     for (int64_t i = 0; i < calls; ++i) sink += fann_run(ann.get(), inputs[i & 63].data())[0];
   };
-  const int64_t calls = RepetitionsFor(settings.seconds, ours);
-  const auto [a, b] = Fastest(settings.rounds, [&] { ours(calls); }, [&] { theirs(calls); });
+  // Ten times the rounds, each half as long: single evaluations are the
+  // most sensitive to a moment of another program on the core.
+  const int64_t calls = RepetitionsFor(settings.seconds / 2, ours);
+  const auto [a, b] = Fastest(settings.rounds * 10, [&] { ours(calls); }, [&] { theirs(calls); });
   char note[96];
   std::snprintf(note, sizeof note, "largest output difference %.3g (sum %g)", largest, sink);
   PrintLine("default network 2-3-3-2, one Evaluate", a / static_cast<double>(calls),

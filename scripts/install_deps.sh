@@ -10,6 +10,9 @@
 # without which the theme's check marks do not load and GTK warns),
 # skipping those already
 # installed. Runs apt as root, or through sudo.
+#   scripts/install_deps.sh peers   also the peers that scripts/bench.sh peers
+#                                   times against: PyTorch, and NumPy's
+#                                   OpenBLAS (the test suite needs neither)
 set -euo pipefail
 
 packages=(
@@ -25,6 +28,9 @@ packages=(
   librsvg2-common
   python3-dev python3-numpy python3-pytest pybind11-dev
 )
+if [ "${1:-}" = peers ]; then
+  packages+=(python3-torch libopenblas0-openmp)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
