@@ -6,7 +6,7 @@
 // default network against fann_run. Each line is the fastest of a few
 // alternating rounds of each side; it prints markdown tables with the ratio
 // (FANN's time over ours), the target and whether it is reached, and after
-// each epoch how many weights FANN moved otherwise than we did.
+// one epoch from the same weights how many weights FANN moved otherwise.
 //
 //   fann_epoch_bench [--datasets=DIR] [--rounds=N] [--seconds=S] [--pin_cpu=N]
 #include <floatfann.h>
@@ -101,9 +101,12 @@ std::vector<float> FannWeights(const FeedForwardNet& net, fann* ann) {
   return weights;
 }
 
-// After one epoch from the same weights: how many weights the two moved
-// apart, beyond a rounding of the step.
-int CountMovedOtherwise(const FeedForwardNet& start, const talvo::DataSet& data) {
+// After one epoch from the same weights, how many weights the two moved
+// apart (beyond a rounding of the step), in words. A weight that ours left
+// where it was had a summed slope of exactly 0 (the first epoch moves every
+// other weight), as an input that is 0 in every row gives: FANN moves
+// those too.
+std::string MovedOtherwise(const FeedForwardNet& start, const talvo::DataSet& data) {
   FeedForwardNet ours = start;
   talvo::TrainingOptions options;
   options.maxEpochs = 1;
@@ -112,10 +115,16 @@ int CountMovedOtherwise(const FeedForwardNet& start, const talvo::DataSet& data)
   const bench::FannPtr ann = RpropFann(start);
   const FannData rows(data);
   fann_train_epoch(ann.get(), rows.data);
-  const std::vector<float> a = ours.ExportWeights(), b = FannWeights(start, ann.get());
-  int count = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) count += std::abs(a[i] - b[i]) > 1e-6f;
-  return count;
+  const std::vector<float> s = start.ExportWeights(), a = ours.ExportWeights(),
+                           b = FannWeights(start, ann.get());
+  int apart = 0, zeroSlope = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::abs(a[i] - b[i]) <= 1e-6f) continue;
+    ++apart;
+    zeroSlope += a[i] == s[i];
+  }
+  return std::to_string(apart) + " of " + std::to_string(a.size()) + " weights moved otherwise, " +
+         std::to_string(zeroSlope) + " of them of slope 0";
 }
 
 void PrintHeading(const char* what, const char* unit) {
@@ -153,8 +162,7 @@ void EpochLine(const std::string& name, const talvo::DataSet& data, const Settin
   PrintLine(name + " (" + std::to_string(data.rowCount) + " rows, " + std::to_string(shape[0]) +
                 "-8-" + std::to_string(shape[2]) + ")",
             a / static_cast<double>(epochs), b / static_cast<double>(epochs), 1e-3, kEpochTarget,
-            std::to_string(CountMovedOtherwise(start, data)) + " of " +
-                std::to_string(start.CountWeights()) + " weights moved otherwise");
+            MovedOtherwise(start, data));
 }
 
 // The default network's single evaluations, cycling through 64 inputs.
