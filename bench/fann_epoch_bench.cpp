@@ -174,24 +174,27 @@ void EvaluateLine(const Settings& settings) {
   std::uniform_real_distribution<float> value(-1.0f, 1.0f);
   std::vector<std::vector<float>> inputs(64, std::vector<float>(2));
   for (auto& row : inputs) for (float& x : row) x = value(rng);
-  float sink = 0.0f, largest = 0.0f;
+  float largest = 0.0f;
+  volatile float sink = 0.0f;
   for (auto& row : inputs) {
     const std::vector<float> y = net.Evaluate(row);
     const float* z = fann_run(ann.get(), row.data());
     for (std::size_t j = 0; j < y.size(); ++j) largest = std::max(largest, std::abs(y[j] - z[j]));
   }
   const auto ours = [&](int64_t calls) {
-    for (int64_t i = 0; i < calls; ++i) sink += net.Evaluate(inputs[i & 63])[0];
+    for (int64_t i = 0; i < calls; ++i) sink = net.Evaluate(inputs[i & 63])[0];
   };
   const auto theirs = [&](int64_t calls) {
-    for (int64_t i = 0; i < calls; ++i) sink += fann_run(ann.get(), inputs[i & 63].data())[0];
+    for (int64_t i = 0; i < calls; ++i) sink = fann_run(ann.get(), inputs[i & 63].data())[0];
   };
   // Ten times the rounds, each half as long: single evaluations are the
   // most sensitive to a moment of another program on the core.
   const int64_t calls = RepetitionsFor(settings.seconds / 2, ours);
   const auto [a, b] = Fastest(settings.rounds * 10, [&] { ours(calls); }, [&] { theirs(calls); });
+  const float last = sink;
   char note[96];
-  std::snprintf(note, sizeof note, "largest output difference %.3g (sum %g)", largest, sink);
+  std::snprintf(note, sizeof note, "largest output difference %.3g, last output %.3g", largest,
+                last);
   PrintLine("default network 2-3-3-2, one Evaluate", a / static_cast<double>(calls),
             b / static_cast<double>(calls), 1e-9, kEvaluateTarget, note);
 }

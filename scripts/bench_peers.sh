@@ -34,7 +34,8 @@ if [ -z "$python" ] || ! ls "$build"/python/talvo*.so > /dev/null 2>&1; then
   exit 1
 fi
 
-last=$(( $(nproc) - 1 ))
+cpus=$(nproc)
+last=$(( cpus - 1 ))
 one="$last"
 two="$(( last > 0 ? last - 1 : 0 )),$last"
 export OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1
@@ -46,7 +47,7 @@ peers() {
 
 echo "# Talvo against NumPy, PyTorch and FANN"
 echo
-echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs;" \
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(lscpu | sed -n 's/^Model name: *//p'), $cpus CPUs;" \
   "one core is CPU $one, two cores are CPUs $two."
 echo
 peers "$one" evaluate
