@@ -64,7 +64,8 @@ cmake -S "$root/bench/installed" -B "$work/harness" -DCMAKE_PREFIX_PATH="$work/p
   -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O2 > /dev/null
 cmake --build "$work/harness" > /dev/null
 echo
-echo "### FeedForwardNet::Evaluate against fann_run, from a program built -O2 on the installed library"
+echo "### FeedForwardNet::Evaluate against fann_run, from a program built -O2" \
+  "on the installed library"
 echo
 echo "| network | talvo ns | fann ns | ratio (fann / talvo) | target | reached | note |"
 echo "|---|---:|---:|---:|---:|---|---|"

@@ -31,7 +31,9 @@ struct FannDeleter {
 // 0.5 is our logistic; its bias neuron sends +1 where ours sends -1.
 std::unique_ptr<fann, FannDeleter> SameInFann(const FeedForwardNet& net) {
   std::vector<unsigned> widths{static_cast<unsigned>(net.inputCount)};
-  for (const NeuronLayer& layer : net.layers) widths.push_back(static_cast<unsigned>(layer.neurons.size()));
+  for (const NeuronLayer& layer : net.layers) {
+    widths.push_back(static_cast<unsigned>(layer.neurons.size()));
+  }
   std::unique_ptr<fann, FannDeleter> ann(
       fann_create_standard_array(static_cast<unsigned>(widths.size()), widths.data()));
   fann_set_activation_function_hidden(ann.get(), FANN_SIGMOID);
@@ -53,6 +55,9 @@ std::unique_ptr<fann, FannDeleter> SameInFann(const FeedForwardNet& net) {
   fann_set_weight_array(ann.get(), connections.data(), static_cast<unsigned>(connections.size()));
   return ann;
 }
+
+// Call i's input among the 64.
+std::size_t Row(long i) { return static_cast<std::size_t>(i & 63); }
 
 double Seconds(const std::chrono::steady_clock::time_point& start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -92,10 +97,10 @@ int main(int argc, char** argv) {
   volatile float sink = 0.0f;
   for (int r = 0; r < rounds; ++r) {
     auto start = std::chrono::steady_clock::now();
-    for (long i = 0; i < calls; ++i) sink = net.Evaluate(inputs[static_cast<std::size_t>(i & 63)])[0];
+    for (long i = 0; i < calls; ++i) sink = net.Evaluate(inputs[Row(i)])[0];
     ours = std::min(ours, Seconds(start));
     start = std::chrono::steady_clock::now();
-    for (long i = 0; i < calls; ++i) sink = fann_run(ann.get(), inputs[static_cast<std::size_t>(i & 63)].data())[0];
+    for (long i = 0; i < calls; ++i) sink = fann_run(ann.get(), inputs[Row(i)].data())[0];
     theirs = std::min(theirs, Seconds(start));
   }
   const double ratio = theirs / ours;
