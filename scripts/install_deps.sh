@@ -12,6 +12,9 @@
 # model for AArch64 and runs it there),
 # skipping those already
 # installed. Runs apt as root, or through sudo.
+#   scripts/install_deps.sh peers   also the peers that scripts/bench.sh peers
+#                                   times against: PyTorch, and NumPy's
+#                                   OpenBLAS (the test suite needs neither)
 set -euo pipefail
 
 packages=(
@@ -28,6 +31,9 @@ packages=(
   python3-dev python3-numpy python3-pytest pybind11-dev
   g++-aarch64-linux-gnu qemu-user
 )
+if [ "${1:-}" = peers ]; then
+  packages+=(python3-torch libopenblas0-openmp)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
