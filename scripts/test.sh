@@ -7,7 +7,8 @@
 #      preset, which builds only those tests and what they link), so that
 #      every moment the window and the training thread share runs under it;
 #   3. the same tests as in 1 built with AddressSanitizer and UBSan (asan
-#      preset), the soaks for a shorter time;
+#      preset), the soaks for a shorter time, the benchmarks' smoke runs
+#      left to step 1;
 #   4. the fuzzers of the model and of its network and data files, each
 #      for TALVO_FUZZ_RUNS runs within about TALVO_FUZZ_SECONDS shared
 #      among them (60 by default; scripts/fuzz.sh says how).
