@@ -97,20 +97,25 @@ TALVO_OUT_OF_LINE __m128 RedoLogistics(__m128 sums, __m128 fast, int redo) {
   return _mm_load_ps(out);
 }
 
-// Logistic(sums[j]) in lane j.
-TALVO_INLINE __m128 Logistic4(__m128 sums) {
+// Logistic(sums[j]) in lane j; `nearest` is RoundsToNearest(), which the
+// callers read once for all the logistics of a layer or a network: reading
+// MXCSR costs about as much as a tiny layer's terms.
+TALVO_INLINE __m128 Logistic4(__m128 sums, bool nearest) {
   __m128 out = sums;
-  const int redo = RoundsToNearest() ? FastLogistic4(sums, out) : 0xF;
+  const int redo = nearest ? FastLogistic4(sums, out) : 0xF;
   return __builtin_expect(redo != 0, 0) ? RedoLogistics(sums, out, redo) : out;
 }
 
 // Logistic(sums[i]) into out[i] for i < count; out may be sums.
 inline void LogisticsOf(const float* sums, int32_t count, float* out) {
+  const bool nearest = RoundsToNearest();
   int32_t i = 0;
-  for (; i + 4 <= count; i += 4) _mm_storeu_ps(out + i, Logistic4(_mm_loadu_ps(sums + i)));
+  for (; i + 4 <= count; i += 4) {
+    _mm_storeu_ps(out + i, Logistic4(_mm_loadu_ps(sums + i), nearest));
+  }
   if (i == count) return;
   alignas(16) float tail[4] = {};
   std::copy(sums + i, sums + count, tail);
-  _mm_store_ps(tail, Logistic4(_mm_load_ps(tail)));
+  _mm_store_ps(tail, Logistic4(_mm_load_ps(tail), nearest));
   std::copy(tail, tail + (count - i), out + i);
 }

@@ -69,7 +69,7 @@ using NeuronSum = float (*)(const float* w, const float* x, int32_t n, bool& exa
 // The outputs of neurons first .. first + m - 1 (m <= 4) of a small layer.
 template <NeuronSum Sum>
 TALVO_INLINE void SmallQuartet(const NeuronLayer& layer, int32_t first, int m, const float* x,
-                               int32_t n, float* out) {
+                               int32_t n, bool nearest, float* out) {
   __m128 sums = _mm_setzero_ps();
   bool exact = true;
   for (int j = 0; j < m; ++j) {
@@ -77,7 +77,7 @@ TALVO_INLINE void SmallQuartet(const NeuronLayer& layer, int32_t first, int m, c
     sums = InsertLane(sums, j, Sum(layer.neurons[first + j].weights.data(), x, n, exactSum));
     exact &= exactSum;
   }
-  StoreLanes(Logistic4(sums), m, out + first);
+  StoreLanes(Logistic4(sums, nearest), m, out + first);
   if (__builtin_expect(!exact, 0)) {
     for (int j = 0; j < m; ++j) {
       out[first + j] = RuleOutput(layer.neurons[first + j].weights.data(), x, n);
@@ -88,7 +88,8 @@ TALVO_INLINE void SmallQuartet(const NeuronLayer& layer, int32_t first, int m, c
 // A small layer's outputs, four neurons' sums sharing one logistic.
 template <NeuronSum Sum>
 TALVO_INLINE void SmallLayer(const NeuronLayer& layer, const float* x, int32_t n, float* out) {
+  const bool nearest = RoundsToNearest();
   for (int32_t first = 0; first < layer.neuronCount; first += 4) {
-    SmallQuartet<Sum>(layer, first, std::min(layer.neuronCount - first, 4), x, n, out);
+    SmallQuartet<Sum>(layer, first, std::min(layer.neuronCount - first, 4), x, n, nearest, out);
   }
 }

@@ -28,7 +28,7 @@ TALVO_OUT_OF_LINE __m128 TinyRedo(const NeuronLayer& layer, __m128 x, int32_t n)
 // A tiny layer's outputs in lanes 0 .. neuronCount - 1, over its N inputs
 // in the lanes of x; short neurons all (see ShortSum).
 template <int N>
-TALVO_INLINE __m128 TinyLayer(const NeuronLayer& layer, __m128 x) {
+TALVO_INLINE __m128 TinyLayer(const NeuronLayer& layer, __m128 x, bool nearest) {
   __m128 sums = _mm_setzero_ps();
   bool exact = true;
   for (int32_t j = 0; j < layer.neuronCount; ++j) {
@@ -39,7 +39,7 @@ TALVO_INLINE __m128 TinyLayer(const NeuronLayer& layer, __m128 x) {
     exact &= SameBits(fast, rule);
     sums = InsertLane(sums, j, fast - w[N]);
   }
-  const __m128 out = Logistic4(sums);
+  const __m128 out = Logistic4(sums, nearest);
   return __builtin_expect(exact, 1) ? out : TinyRedo(layer, x, N);
 }
 
@@ -47,16 +47,17 @@ TALVO_INLINE __m128 TinyLayer(const NeuronLayer& layer, __m128 x) {
 // lane, never past inputCount.
 TALVO_INLINE void TinyNetwork(const NetView& net, const float* inputs, float* outputs) {
   const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+  const bool nearest = RoundsToNearest();
   int32_t width = net.inputCount;
   __m128 x = _mm_maskload_ps(inputs, _mm_cmpgt_epi32(_mm_set1_epi32(width), lane));
   for (int32_t i = 0; i < net.layerCount; ++i) {
     const NeuronLayer& layer = net.layers[i];
     switch (width) {
-      case 0: x = TinyLayer<0>(layer, x); break;
-      case 1: x = TinyLayer<1>(layer, x); break;
-      case 2: x = TinyLayer<2>(layer, x); break;
-      case 3: x = TinyLayer<3>(layer, x); break;
-      default: x = TinyLayer<4>(layer, x); break;
+      case 0: x = TinyLayer<0>(layer, x, nearest); break;
+      case 1: x = TinyLayer<1>(layer, x, nearest); break;
+      case 2: x = TinyLayer<2>(layer, x, nearest); break;
+      case 3: x = TinyLayer<3>(layer, x, nearest); break;
+      default: x = TinyLayer<4>(layer, x, nearest); break;
     }
     width = layer.neuronCount;
   }
