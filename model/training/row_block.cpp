@@ -36,6 +36,7 @@ RowBlock::RowBlock(const Network& network) : net(network) {
   int32_t widest = 0;
   for (int32_t l = 0; l < layers; ++l) {
     views.push_back(network::ViewOf(net, l));
+    packed.emplace_back();
     widest = std::max(widest, views.back().neurons);
   }
   x.resize(static_cast<std::size_t>(layers) + 1);
@@ -63,9 +64,10 @@ void RowBlock::Forward(const float* const* inputs, int rows) {
     // The weights may have changed since the last block.
     views[l] = network::ViewOf(net, l);
     const network::LayerView& view = views[l];
+    if (rows > 1) packed[l].Pack(view);
     const auto xStride = static_cast<std::size_t>(view.inputs) + 1;
     const auto tStride = static_cast<std::size_t>(view.neurons);
-    network::LayerSums(view, X(l, 0), xStride, rows, t[l].data(), tStride);
+    network::LayerSums(view, packed[l], X(l, 0), xStride, rows, t[l].data(), tStride);
     network::Activate(view, t[l].data(), tStride, rows, X(l + 1, 0), tStride + 1);
   }
   const int32_t m = OutputCount();

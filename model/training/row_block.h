@@ -7,6 +7,7 @@
 
 #include "model/network/layer_kernel.h"
 #include "talvo/network.h"
+#include "talvo/training.h"
 
 // The steps of training one block of rows, by the rules of
 // talvo/training.h, each its own function so that an algorithm composes
@@ -15,8 +16,9 @@
 // floating-point environment (network::FloatEnvironment) around them.
 namespace talvo::training {
 
-// Rows a block holds at most.
-inline constexpr int kBlockRows = network::kBlockRows;
+// Rows a block holds at most: a whole chunk, so that each of its products
+// runs once a chunk.
+inline constexpr int kBlockRows = static_cast<int>(kTrainingChunkRows);
 
 // The first value of a row that was not finite: an error or delta of
 // neuron `neuron` of layer `layer` (weight -1), or weight `weight` of it.
@@ -83,6 +85,7 @@ private:
 
   const Network& net;
   std::vector<network::LayerView> views;
+  std::vector<network::PackedLayer> packed;  // each layer's weights, for the forward pass
   std::vector<std::vector<float>> x;      // LayerCount() + 1 blocks of inputs
   std::vector<std::vector<float>> t;      // each layer's steepness x sums
   std::vector<std::vector<float>> delta;  // each layer's deltas

@@ -61,7 +61,9 @@ TEST_P(LayerKernel, SumsAndActivationsOfAnyRowsAndStrides) {
     for (int rows = 1; rows <= kBlockRows; ++rows) {
       SCOPED_TRACE(std::to_string(l.inputs) + " inputs, " + std::to_string(rows) + " rows");
       std::vector<float> t(tStride * (kBlockRows + 1), kUntouched);
-      LayerSums(layer, x.data(), xStride, rows, t.data(), tStride);
+      PackedLayer packed;
+      packed.Pack(layer);
+      LayerSums(layer, packed, x.data(), xStride, rows, t.data(), tStride);
       std::vector<float> y(t.size(), kUntouched);
       Activate(layer, t.data(), tStride, rows, y.data(), tStride);
       std::vector<float> inPlace = t;
