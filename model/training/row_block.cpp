@@ -3,20 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/network/layer_kernel_isas.h"
+#include "model/product/fma_product.h"
 #include "model/training/fma_clones.h"
 
 namespace talvo::training {
 namespace {
-
-// Slopes of a neuron held in the first-level cache while every row of a
-// block adds to them.
-constexpr int32_t kSlopeTile = 512;
-
-// v[i] = fma(d, x[i], v[i]) for i in 0 .. n - 1.
-TALVO_FMA_CLONES void AddScaled(float* __restrict v, float d, const float* __restrict x,
-                                int32_t n) {
-  for (int32_t i = 0; i < n; ++i) v[i] = std::fma(d, x[i], v[i]);
-}
 
 // v[i] = fma(d, x[i], 0) for i in 0 .. n - 1.
 TALVO_FMA_CLONES void Scaled(float* __restrict v, float d, const float* __restrict x, int32_t n) {
@@ -102,9 +94,28 @@ void RowBlock::SquaredErrorSignal(const float* const* desired, double* squares, 
   }
 }
 
+float* RowBlock::PackRoom(const network::Arithmetic& arithmetic, int32_t depth,
+                          int32_t cols) const {
+  const std::size_t size = arithmetic.packedFloats(depth, cols);
+  if (packedB.size() < size) packedB.resize(size);
+  return packedB.data();
+}
+
 void RowBlock::HiddenSignals(int32_t l) {
   const network::LayerView& next = views[l + 1];
   const int32_t n = views[l].neurons;
+  if (count > 1) {
+    // signal = delta of the next layer times its weights without their
+    // bias column, each g_j one chain over the next layer's neurons.
+    const network::Arithmetic& arithmetic = network::ActiveArithmetic();
+    float* b = PackRoom(arithmetic, next.neurons, n);
+    arithmetic.pack(next.weights, static_cast<std::size_t>(n) + 1, 1, next.neurons, n, b);
+    const auto k = static_cast<std::size_t>(next.neurons);
+    arithmetic.chains({count, n, next.neurons, delta[l + 1].data(), k, 1, b, next.neurons,
+                       signal.data(), static_cast<std::size_t>(n)},
+                      false);
+    return;
+  }
   std::fill(signal.begin(), signal.begin() + static_cast<std::ptrdiff_t>(Offset(count, n)), 0.0f);
   // Each weight row of the next layer is read once for the whole block.
   for (int32_t k = 0; k < next.neurons; ++k) {
@@ -133,19 +144,20 @@ void RowBlock::Backward(Fault* faults) {
 }
 
 void RowBlock::AddSlopes(float* slopes) const {
-  std::size_t start = 0;
+  const network::Arithmetic& arithmetic = network::ActiveArithmetic();
   for (int32_t l = 0; l < LayerCount(); ++l) {
+    // A layer's slopes, neurons by weights, continue from their values by
+    // delta transposed times the layer's inputs (with the bias input),
+    // each slope one chain over the rows.
     const int32_t n = views[l].neurons;
     const int32_t weights = views[l].inputs + 1;
-    for (int32_t j = 0; j < n; ++j, start += static_cast<std::size_t>(weights)) {
-      for (int32_t tile = 0; tile < weights; tile += kSlopeTile) {
-        const int32_t size = std::min(kSlopeTile, weights - tile);
-        for (int r = 0; r < count; ++r) {
-          const float d = delta[l][Offset(r, n) + static_cast<std::size_t>(j)];
-          AddScaled(slopes + start + tile, d, X(l, r) + tile, size);
-        }
-      }
-    }
+    const auto xStride = static_cast<std::size_t>(Width(l)) + 1;
+    float* b = PackRoom(arithmetic, count, weights);
+    arithmetic.pack(X(l, 0), xStride, 1, count, weights, b);
+    arithmetic.chains({n, weights, count, delta[l].data(), 1, static_cast<std::size_t>(n), b,
+                       count, slopes, static_cast<std::size_t>(weights)},
+                      true);
+    slopes += static_cast<std::size_t>(n) * static_cast<std::size_t>(weights);
   }
 }
 

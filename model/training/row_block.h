@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/network/layer_kernel.h"
+#include "model/network/layer_kernel_isas.h"
 #include "talvo/network.h"
 #include "talvo/training.h"
 
@@ -82,6 +83,8 @@ private:
   // g_j of hidden layer l for every row: the sum over the next layer's k
   // of w_kj * delta_k, an fma chain from zero in ascending k.
   void HiddenSignals(int32_t l);
+  // Room for a product's B of depth x cols packed by `arithmetic`.
+  float* PackRoom(const network::Arithmetic& arithmetic, int32_t depth, int32_t cols) const;
 
   const Network& net;
   std::vector<network::LayerView> views;
@@ -93,6 +96,7 @@ private:
   std::vector<float> outputSignal;        // the block's signals at the outputs
   std::vector<float> outputs;             // the block's outputs, descaled
   std::vector<float> desiredScaled;       // the block's desired outputs, scaled
+  mutable std::vector<float> packedB;     // a product's packed operand
   int count = 0;
 };
 
