@@ -90,7 +90,60 @@ void Activate(const LayerView& layer, const float* t, std::size_t tStride, int r
   }
 }
 
+inline float LogisticSlope(float y) { return y * (1.0f - y); }
+inline float TanhSlope(float y) { return std::fma(-y, y, 1.0f); }
+
+// A stepwise piece's output held to its end points' values: beyond them the
+// smooth function's slope at the end point stands, not 0.
+inline float EndClamped(const Steps& steps, float y) {
+  return y < steps.value[0] ? steps.value[0] : (y > steps.value[5] ? steps.value[5] : y);
+}
+
+// delta_j = steepness * (f'(t_j, y_j) * g_j): one loop an activation, so
+// that it vectorises.
+template <class D>
+void BackwardOf(D slope, const LayerView& layer, const float* t, const float* y, const float* g,
+                float* delta) {
+  for (int32_t j = 0; j < layer.neurons; ++j) {
+    delta[j] = layer.steepness * (slope(t[j], y[j]) * g[j]);
+  }
+}
+
+// softmax's Jacobian times g: delta_i = steepness * (y_i * (g_i - sum_k y_k g_k)).
+void SoftmaxBackward(const LayerView& layer, const float* y, const float* g, float* delta) {
+  float dot = 0.0f;
+  for (int32_t k = 0; k < layer.neurons; ++k) dot = std::fma(y[k], g[k], dot);
+  for (int32_t i = 0; i < layer.neurons; ++i) {
+    delta[i] = layer.steepness * (y[i] * (g[i] - dot));
+  }
+}
+
+// f'(t) as training uses it, from t and the output y.
+void Backward(const LayerView& layer, const float* t, const float* y, const float* g,
+              float* delta) {
+  const auto run = [&](auto slope) { BackwardOf(slope, layer, t, y, g, delta); };
+  switch (layer.activation) {
+    case Activation::kLogistic: return run([](float, float v) { return LogisticSlope(v); });
+    case Activation::kTanh: return run([](float, float v) { return TanhSlope(v); });
+    case Activation::kStepwise:
+      return run([](float, float v) { return LogisticSlope(EndClamped(kStepwiseSteps, v)); });
+    case Activation::kStepwiseSymmetric:
+      return run(
+          [](float, float v) { return TanhSlope(EndClamped(kStepwiseSymmetricSteps, v)); });
+    case Activation::kLinear: return run([](float, float) { return 1.0f; });
+    case Activation::kLinearPiece:
+      return run([](float u, float) { return u > 0.0f && u < 1.0f ? 1.0f : 0.0f; });
+    case Activation::kLinearPieceSymmetric:
+      return run([](float u, float) { return u > -1.0f && u < 1.0f ? 1.0f : 0.0f; });
+    case Activation::kRelu: return run([](float u, float) { return u > 0.0f ? 1.0f : 0.0f; });
+    case Activation::kLeakyRelu:
+      return run([](float u, float) { return u > 0.0f ? 1.0f : kLeakySlope; });
+    case Activation::kSoftmax: return SoftmaxBackward(layer, y, g, delta);
+  }
+}
+
 }  // namespace
 
 extern const Arithmetic kArithmetic;
-const Arithmetic kArithmetic{kIsa, PackedFloats, Pack, Chains, BiasedSums, RowSums, Activate};
+const Arithmetic kArithmetic{kIsa,     PackedFloats, Pack,     Chains,
+                             BiasedSums, RowSums,    Activate, Backward};

@@ -73,41 +73,6 @@ std::size_t At(int r, std::size_t stride, int32_t j) {
   return static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(j);
 }
 
-float LogisticSlope(float y) { return y * (1.0f - y); }
-float TanhSlope(float y) { return std::fma(-y, y, 1.0f); }
-
-// A stepwise piece's output held to its end points' values: beyond them the
-// smooth function's slope at the end point stands, not 0.
-float EndClamped(const Steps& steps, float y) {
-  return y < steps.value[0] ? steps.value[0] : (y > steps.value[5] ? steps.value[5] : y);
-}
-
-// f'(t) as training uses it, from t and the output y.
-float Derivative(Activation activation, float t, float y) {
-  switch (activation) {
-    case Activation::kLogistic: return LogisticSlope(y);
-    case Activation::kTanh: return TanhSlope(y);
-    case Activation::kStepwise: return LogisticSlope(EndClamped(kStepwiseSteps, y));
-    case Activation::kStepwiseSymmetric: return TanhSlope(EndClamped(kStepwiseSymmetricSteps, y));
-    case Activation::kLinear: return 1.0f;
-    case Activation::kLinearPiece: return t > 0.0f && t < 1.0f ? 1.0f : 0.0f;
-    case Activation::kLinearPieceSymmetric: return t > -1.0f && t < 1.0f ? 1.0f : 0.0f;
-    case Activation::kRelu: return t > 0.0f ? 1.0f : 0.0f;
-    case Activation::kLeakyRelu: return t > 0.0f ? 1.0f : kLeakySlope;
-    case Activation::kSoftmax: break;
-  }
-  return 0.0f;
-}
-
-// softmax's Jacobian times g: delta_i = steepness * (y_i * (g_i - sum_k y_k g_k)).
-void SoftmaxBackward(const LayerView& layer, const float* y, const float* g, float* delta) {
-  float dot = 0.0f;
-  for (int32_t k = 0; k < layer.neurons; ++k) dot = std::fma(y[k], g[k], dot);
-  for (int32_t i = 0; i < layer.neurons; ++i) {
-    delta[i] = layer.steepness * (y[i] * (g[i] - dot));
-  }
-}
-
 void MapScaled(const std::vector<float>& scale, const std::vector<float>& offset, int32_t count,
                float* v, std::size_t stride, int rows) {
   if (scale.empty()) return;
@@ -153,10 +118,7 @@ void Activate(const LayerView& layer, const float* t, std::size_t tStride, int r
 
 void Backward(const LayerView& layer, const float* t, const float* y, const float* g,
               float* delta) {
-  if (layer.activation == Activation::kSoftmax) return SoftmaxBackward(layer, y, g, delta);
-  for (int32_t j = 0; j < layer.neurons; ++j) {
-    delta[j] = layer.steepness * (Derivative(layer.activation, t[j], y[j]) * g[j]);
-  }
+  ActiveArithmetic().backward(layer, t, y, g, delta);
 }
 
 void ScaleInputs(const Scaling& scaling, int32_t inputs, float* x, std::size_t stride, int rows) {

@@ -32,6 +32,9 @@ struct Arithmetic {
   // layer_kernel.h's Activate.
   void (*activate)(const LayerView& layer, const float* t, std::size_t tStride, int rows,
                    float* y, std::size_t yStride);
+  // layer_kernel.h's Backward.
+  void (*backward)(const LayerView& layer, const float* t, const float* y, const float* g,
+                   float* delta);
 };
 
 // The build for `isa`; nullptr for one this build or processor lacks.

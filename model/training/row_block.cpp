@@ -23,12 +23,14 @@ TALVO_FMA_CLONES void AddTerm(float* __restrict g, const float* __restrict w, fl
 
 }  // namespace
 
-RowBlock::RowBlock(const Network& network) : net(network) {
+RowBlock::RowBlock(const Network& network)
+    : net(network), arithmetic(network::ActiveArithmetic()) {
   const int32_t layers = static_cast<int32_t>(net.Layers().size());
   int32_t widest = 0;
   for (int32_t l = 0; l < layers; ++l) {
     views.push_back(network::ViewOf(net, l));
     packed.emplace_back();
+    packed.back().Pack(views.back());
     widest = std::max(widest, views.back().neurons);
   }
   x.resize(static_cast<std::size_t>(layers) + 1);
@@ -40,6 +42,20 @@ RowBlock::RowBlock(const Network& network) : net(network) {
     t.emplace_back(Offset(kBlockRows, view.neurons));
     delta.emplace_back(Offset(kBlockRows, view.neurons));
   }
+  // B of layer l's signals: layer l + 1's weights without their bias
+  // column, its neurons by layer l's.
+  for (int32_t l = 0; l + 1 < layers; ++l) {
+    const network::LayerView& next = views[l + 1];
+    const int32_t n = views[l].neurons;
+    nextPacked.emplace_back(arithmetic.packedFloats(next.neurons, n));
+    arithmetic.pack(next.weights, static_cast<std::size_t>(n) + 1, 1, next.neurons, n,
+                    nextPacked.back().data());
+  }
+  int32_t widestSlopes = 0;
+  for (int32_t l = 0; l < layers; ++l) {
+    widestSlopes = std::max(widestSlopes, views[l].inputs + 1);
+  }
+  packedB.resize(arithmetic.packedFloats(kBlockRows, widestSlopes));
   signal.resize(Offset(kBlockRows, widest));
   outputSignal.resize(Offset(kBlockRows, OutputCount()));
   outputs.resize(Offset(kBlockRows, OutputCount()));
@@ -53,10 +69,9 @@ void RowBlock::Forward(const float* const* inputs, int rows) {
   const std::size_t stride0 = static_cast<std::size_t>(n) + 1;
   network::ScaleInputs(net.GetScaling(), n, X(0, 0), stride0, rows);
   for (int32_t l = 0; l < LayerCount(); ++l) {
-    // The weights may have changed since the last block.
+    // The weights may have changed since the last block of one row.
     views[l] = network::ViewOf(net, l);
     const network::LayerView& view = views[l];
-    if (rows > 1) packed[l].Pack(view);
     const auto xStride = static_cast<std::size_t>(view.inputs) + 1;
     const auto tStride = static_cast<std::size_t>(view.neurons);
     network::LayerSums(view, packed[l], X(l, 0), xStride, rows, t[l].data(), tStride);
@@ -94,24 +109,15 @@ void RowBlock::SquaredErrorSignal(const float* const* desired, double* squares, 
   }
 }
 
-float* RowBlock::PackRoom(const network::Arithmetic& arithmetic, int32_t depth,
-                          int32_t cols) const {
-  const std::size_t size = arithmetic.packedFloats(depth, cols);
-  if (packedB.size() < size) packedB.resize(size);
-  return packedB.data();
-}
-
 void RowBlock::HiddenSignals(int32_t l) {
   const network::LayerView& next = views[l + 1];
   const int32_t n = views[l].neurons;
   if (count > 1) {
     // signal = delta of the next layer times its weights without their
     // bias column, each g_j one chain over the next layer's neurons.
-    const network::Arithmetic& arithmetic = network::ActiveArithmetic();
-    float* b = PackRoom(arithmetic, next.neurons, n);
-    arithmetic.pack(next.weights, static_cast<std::size_t>(n) + 1, 1, next.neurons, n, b);
     const auto k = static_cast<std::size_t>(next.neurons);
-    arithmetic.chains({count, n, next.neurons, delta[l + 1].data(), k, 1, b, next.neurons,
+    arithmetic.chains({count, n, next.neurons, delta[l + 1].data(), k, 1,
+                       nextPacked[static_cast<std::size_t>(l)].data(), next.neurons,
                        signal.data(), static_cast<std::size_t>(n)},
                       false);
     return;
@@ -143,20 +149,18 @@ void RowBlock::Backward(Fault* faults) {
   }
 }
 
-void RowBlock::AddSlopes(float* slopes) const {
-  const network::Arithmetic& arithmetic = network::ActiveArithmetic();
+void RowBlock::BlockSlopes(float* slopes) const {
   for (int32_t l = 0; l < LayerCount(); ++l) {
-    // A layer's slopes, neurons by weights, continue from their values by
-    // delta transposed times the layer's inputs (with the bias input),
-    // each slope one chain over the rows.
+    // A layer's slopes, neurons by weights: delta transposed times the
+    // layer's inputs (with the bias input), each slope one chain over the
+    // rows.
     const int32_t n = views[l].neurons;
     const int32_t weights = views[l].inputs + 1;
     const auto xStride = static_cast<std::size_t>(Width(l)) + 1;
-    float* b = PackRoom(arithmetic, count, weights);
-    arithmetic.pack(X(l, 0), xStride, 1, count, weights, b);
-    arithmetic.chains({n, weights, count, delta[l].data(), 1, static_cast<std::size_t>(n), b,
-                       count, slopes, static_cast<std::size_t>(weights)},
-                      true);
+    arithmetic.pack(X(l, 0), xStride, 1, count, weights, packedB.data());
+    arithmetic.chains({n, weights, count, delta[l].data(), 1, static_cast<std::size_t>(n),
+                       packedB.data(), count, slopes, static_cast<std::size_t>(weights)},
+                      false);
     slopes += static_cast<std::size_t>(n) * static_cast<std::size_t>(weights);
   }
 }
