@@ -65,32 +65,39 @@ struct Tile {
   float steepness;
 };
 
+// The loops over a tile's rows and vectors are unrolled, so that its
+// accumulators live in registers.
 template <int R, int V>
 inline void LoadTile(const Tile& t, Vec (&acc)[R][V]) {
-  for (int i = 0; i < R; ++i) {
-    float* c = t.c + static_cast<std::size_t>(i) * t.cStride;
-    for (int v = 0; v < V; ++v) {
-      if (!t.fromC) {
-        acc[i][v] = Zero();
-      } else if (v + 1 < V || t.lastLanes == kLanes) {
-        acc[i][v] = Load(c + v * kLanes);
-      } else {
-        acc[i][v] = LoadPartial(c + v * kLanes, t.lastLanes);
-      }
+  if (!t.fromC) {
+#pragma GCC unroll 16
+    for (int i = 0; i < R; ++i) {
+#pragma GCC unroll 4
+      for (int v = 0; v < V; ++v) acc[i][v] = Zero();
     }
+    return;
+  }
+#pragma GCC unroll 16
+  for (int i = 0; i < R; ++i) {
+    const float* c = t.c + static_cast<std::size_t>(i) * t.cStride;
+#pragma GCC unroll 4
+    for (int v = 0; v + 1 < V; ++v) acc[i][v] = Load(c + v * kLanes);
+    acc[i][V - 1] = t.lastLanes == kLanes ? Load(c + (V - 1) * kLanes)
+                                          : LoadPartial(c + (V - 1) * kLanes, t.lastLanes);
   }
 }
 
 template <int R, int V>
-inline void StoreTile(const Tile& t, Vec (&acc)[R][V]) {
+inline void StoreTile(const Tile& t, const Vec (&acc)[R][V]) {
+#pragma GCC unroll 16
   for (int i = 0; i < R; ++i) {
     float* c = t.c + static_cast<std::size_t>(i) * t.cStride;
-    for (int v = 0; v < V; ++v) {
-      if (v + 1 < V || t.lastLanes == kLanes) {
-        Store(c + v * kLanes, acc[i][v]);
-      } else {
-        StorePartial(c + v * kLanes, acc[i][v], t.lastLanes);
-      }
+#pragma GCC unroll 4
+    for (int v = 0; v + 1 < V; ++v) Store(c + v * kLanes, acc[i][v]);
+    if (t.lastLanes == kLanes) {
+      Store(c + (V - 1) * kLanes, acc[i][V - 1]);
+    } else {
+      StorePartial(c + (V - 1) * kLanes, acc[i][V - 1], t.lastLanes);
     }
   }
 }
@@ -106,16 +113,21 @@ void RunTile(const Tile& t) {
   const std::size_t rowStride = kRowsAdjacent ? 1 : t.aRowStride;
   for (int32_t k = 0; k < t.depth; ++k, a += t.aDepthStride, b += t.width) {
     Vec w[V];
+#pragma GCC unroll 4
     for (int v = 0; v < V; ++v) w[v] = Load(b + v * kLanes);
+#pragma GCC unroll 16
     for (int i = 0; i < R; ++i) {
       const Vec x = Broadcast(a[static_cast<std::size_t>(i) * rowStride]);
+#pragma GCC unroll 4
       for (int v = 0; v < V; ++v) acc[i][v] = Fma(x, w[v], acc[i][v]);
     }
   }
   if (t.bias != nullptr) {
     const Vec steepness = Broadcast(t.steepness);
+#pragma GCC unroll 4
     for (int v = 0; v < V; ++v) {
       const Vec bias = Load(t.bias + v * kLanes);
+#pragma GCC unroll 16
       for (int i = 0; i < R; ++i) acc[i][v] = Mul(steepness, Sub(acc[i][v], bias));
     }
   }
