@@ -190,7 +190,8 @@ TEST_P(NetworkTrainingKernels, WidthsAndRowsAroundTheTilesMatchTheReference) {
                               {w % 5 + 1, Activation::kLogistic, 1.0f}},
                              {}, {}, {}, {}};
     const size_t rows = 1 + static_cast<size_t>(w * 7) % 70;
-    const ReferenceAlgorithm a = w % 2 == 0 ? ReferenceAlgorithm::kRprop : ReferenceAlgorithm::kBatch;
+    const ReferenceAlgorithm a =
+        w % 2 == 0 ? ReferenceAlgorithm::kRprop : ReferenceAlgorithm::kBatch;
     SCOPED_TRACE("width " + std::to_string(w) + ", " + std::to_string(rows) + " rows");
     const std::vector<float> weights = RandomWeights(rng, r);
     const ReferenceRows data = RandomRows(rng, r.inputs, w % 5 + 1, rows, 0.05f, 0.95f);
