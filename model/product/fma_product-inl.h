@@ -63,6 +63,7 @@ struct Tile {
   bool fromC;          // chains start at c's values, else at 0
   const float* bias;   // when set, c = steepness * (chain - bias), bias a packed row
   float steepness;
+  int32_t groups;      // tiles of R rows one after another, from a and c on
 };
 
 // The loops over a tile's rows and vectors are unrolled, so that its
@@ -105,7 +106,7 @@ inline void StoreTile(const Tile& t, const Vec (&acc)[R][V]) {
 // The chains of an R x (V vectors) tile. A's rows are one float apart when
 // kRowsAdjacent, so that one pointer reaches them all.
 template <int R, int V, bool kRowsAdjacent>
-void RunTile(const Tile& t) {
+inline void RunOneTile(const Tile& t) {
   Vec acc[R][V];
   LoadTile<R, V>(t, acc);
   const float* a = t.a;
@@ -132,6 +133,17 @@ void RunTile(const Tile& t) {
     }
   }
   StoreTile<R, V>(t, acc);
+}
+
+// t.groups tiles of R rows, one below the other.
+template <int R, int V, bool kRowsAdjacent>
+void RunTile(const Tile& t) {
+  Tile tile = t;
+  const std::size_t aStep = static_cast<std::size_t>(R) * (kRowsAdjacent ? 1 : t.aRowStride);
+  const std::size_t cStep = static_cast<std::size_t>(R) * t.cStride;
+  for (int32_t g = 0; g < t.groups; ++g, tile.a += aStep, tile.c += cStep) {
+    RunOneTile<R, V, kRowsAdjacent>(tile);
+  }
 }
 
 using TileRun = void (*)(const Tile&);
@@ -180,13 +192,18 @@ void RunDepthBlock(const Product& p, int32_t first, int32_t depth, bool fromC, b
               fromC,
               sums ? panel + static_cast<std::size_t>(p.depth) * static_cast<std::size_t>(width)
                    : nullptr,
-              steepness};
-    for (int32_t i = 0; i < p.rows; i += tileRows) {
-      const int rows = p.rows - i < tileRows ? p.rows - i : tileRows;
-      tile.a = p.a + static_cast<std::size_t>(i) * p.aRowStride +
-               static_cast<std::size_t>(first) * p.aDepthStride;
-      tile.c = p.c + static_cast<std::size_t>(i) * p.cStride + static_cast<std::size_t>(j);
-      runs[static_cast<std::size_t>(rows - 1)](tile);
+              steepness,
+              p.rows / tileRows};
+    tile.a = p.a + static_cast<std::size_t>(first) * p.aDepthStride;
+    tile.c = p.c + static_cast<std::size_t>(j);
+    if (tile.groups > 0) runs[static_cast<std::size_t>(tileRows - 1)](tile);
+    const int rest = p.rows % tileRows;
+    if (rest > 0) {
+      const auto done = static_cast<std::size_t>(p.rows - rest);
+      tile.a += done * p.aRowStride;
+      tile.c += done * p.cStride;
+      tile.groups = 1;
+      runs[static_cast<std::size_t>(rest - 1)](tile);
     }
   }
 }
