@@ -142,7 +142,8 @@ SlopeUnits UnitsOf(const Network& net, std::size_t rows, int32_t requested) {
 class UnitSlopes {
 public:
   UnitSlopes(int64_t chunksPerUnit, std::size_t weights)
-      : weights(weights), slopes(static_cast<std::size_t>(chunksPerUnit) * weights),
+      : weights(weights),
+        slopes(new float[static_cast<std::size_t>(chunksPerUnit) * weights]),
         results(static_cast<std::size_t>(chunksPerUnit)) {}
 
   // The unit's chunks until one stops at a value that is not finite.
@@ -151,14 +152,14 @@ public:
     ran = 0;
     for (int64_t c = units.First(unit); c < units.End(unit); ++c) {
       results[static_cast<std::size_t>(ran)] =
-          ChunkSlopes(block, data, order, c, slopes.data() + Offset(ran));
+          ChunkSlopes(block, data, order, c, slopes.get() + Offset(ran));
       if (results[static_cast<std::size_t>(ran++)].fault.found) return;
     }
   }
 
   int64_t Ran() const { return ran; }
   const PassResult& Result(int64_t i) const { return results[static_cast<std::size_t>(i)]; }
-  const float* Slopes(int64_t i) const { return slopes.data() + Offset(i); }
+  const float* Slopes(int64_t i) const { return slopes.get() + Offset(i); }
 
 private:
   std::ptrdiff_t Offset(int64_t i) const {
@@ -166,7 +167,8 @@ private:
   }
 
   std::size_t weights;
-  std::vector<float> slopes;
+  // Written by each chunk before it is read, so never cleared.
+  std::unique_ptr<float[]> slopes;
   std::vector<PassResult> results;
   int64_t ran = 0;
 };
