@@ -48,8 +48,9 @@ void Pack(const float* b, std::size_t depthStride, std::size_t colStride, int32_
   }
 }
 
-// One tile's work: rows [0, R) of A from `a`, depth [0, depth) of a panel
-// from `b` (rows `width` floats apart), the chains to `c`.
+// A run of tiles in one panel: each of `groups` tiles takes the next R rows
+// of A from `a` on, depth [0, depth) of the panel from `b` (rows `width`
+// floats apart), and puts its chains to the next R rows of C from `c` on.
 struct Tile {
   const float* a;
   std::size_t aRowStride;
@@ -63,7 +64,7 @@ struct Tile {
   bool fromC;          // chains start at c's values, else at 0
   const float* bias;   // when set, c = steepness * (chain - bias), bias a packed row
   float steepness;
-  int32_t groups;      // tiles of R rows one after another, from a and c on
+  int32_t groups;
 };
 
 // The loops over a tile's rows and vectors are unrolled, so that its
