@@ -28,10 +28,13 @@ int64_t TermsPerRow(const Network& net) {
 }
 
 // Room for two blocks of a layer's values, kBlockRows rows of the widest of
-// the inputs and the layers; each block is held with its rows back to back.
+// the inputs and the layers, each block held with its rows back to back;
+// and every layer's weights, packed at the first block of more than one
+// row, once for the whole run.
 class Workspace {
 public:
-  explicit Workspace(const Network& net) : stride(static_cast<std::size_t>(net.InputCount())) {
+  explicit Workspace(const Network& net)
+      : stride(static_cast<std::size_t>(net.InputCount())), packed(net.Layers().size()) {
     for (const Layer& layer : net.Layers()) {
       stride = std::max(stride, static_cast<std::size_t>(layer.width));
     }
@@ -39,9 +42,24 @@ public:
     second.resize(stride * kBlockRows);
   }
 
+  // The weights of every layer packed, for blocks of more than one row.
+  const std::vector<network::PackedLayer>& Packed(const Network& net, int rows) {
+    if (rows > 1 && !isPacked) {
+      for (std::size_t i = 0; i < packed.size(); ++i) {
+        packed[i].Pack(network::ViewOf(net, static_cast<int32_t>(i)));
+      }
+      isPacked = true;
+    }
+    return packed;
+  }
+
   std::size_t stride;
   std::vector<float> first;
   std::vector<float> second;
+
+private:
+  std::vector<network::PackedLayer> packed;
+  bool isPacked = false;
 };
 
 // Rows [0, rows) of a block, rows <= kBlockRows: the inputs of row r at
@@ -58,13 +76,14 @@ void EvaluateBlock(const Network& net, Workspace& space, const float* in, int ro
     x = space.first.data();
   }
   const auto layers = static_cast<int32_t>(net.Layers().size());
+  const std::vector<network::PackedLayer>& packed = space.Packed(net, rows);
   for (int32_t i = 0; i < layers; ++i) {
     const network::LayerView view = network::ViewOf(net, i);
     const bool last = i + 1 == layers;
     float* y = last ? out : (x == space.second.data() ? space.first.data() : space.second.data());
     // Each layer's rows back to back, which Activate runs through as one.
     const std::size_t yStride = last ? outputs : static_cast<std::size_t>(view.neurons);
-    network::LayerSums(view, x, xStride, rows, y, yStride);
+    network::LayerSums(view, packed[static_cast<std::size_t>(i)], x, xStride, rows, y, yStride);
     network::Activate(view, y, yStride, rows, y, yStride);
     x = y;
     xStride = yStride;

@@ -1,48 +1,13 @@
-// The block kernel's loops, stamped out once per instruction set by
-// layer_kernel.cpp (plain) and layer_kernel_fma.cpp (AVX2 and FMA), each in
-// a namespace of its own, from the same code: the two give the same bits,
-// std::fma being exact either way. Included inside that namespace, after
-// model/network/activation_functions.h and layer_kernel_isas.h.
+// The layer kernel's loops, stamped out once per instruction set by
+// layer_kernel.cpp (plain, or NEON on AArch64), layer_kernel_fma.cpp (AVX2
+// and FMA) and layer_kernel_avx512.cpp, each in a namespace of its own,
+// from the same code: every build gives the same bits, a fused
+// multiply-add being exact whichever instruction does it. Included inside
+// that namespace, after model/network/activation_functions.h,
+// layer_kernel_isas.h and the build's product (fma_product-inl.h), with
+// kIsa naming the build.
 
 namespace {
-
-// Inputs transposed into a tile at a time: kTileInputs inputs of every row.
-constexpr int kTileInputs = 64;
-
-struct Tile {
-  alignas(64) float x[kTileInputs][kBlockRows];
-};
-
-// Copies inputs [first, first + count) of `rows` rows into the tile, input
-// by input, the rows beyond `rows` zero.
-void FillTile(Tile& tile, const float* x, std::size_t xStride, int rows, int32_t first, int count) {
-  for (int k = 0; k < count; ++k) {
-    for (int r = 0; r < kBlockRows; ++r) {
-      tile.x[k][r] =
-          r < rows ? x[static_cast<std::size_t>(r) * xStride + static_cast<std::size_t>(first + k)]
-                   : 0.0f;
-    }
-  }
-}
-
-// Neurons whose chains run together over a tile: their sums are
-// independent, so the processor overlaps their fused multiply-adds.
-constexpr int kGroup = 4;
-
-// Continues the chains of `G` neurons, neuron g's weights from w[g], over the
-// tile's `count` inputs, one chain a row: acc[g][r] = fma(w[g][k], x_r[k],
-// acc[g][r]) for k ascending.
-template <int G>
-void ChainTile(const Tile& tile, const float* const (&w)[G], int count,
-               float (&acc)[G][kBlockRows]) {
-  for (int k = 0; k < count; ++k) {
-#pragma GCC unroll 4
-    for (int g = 0; g < G; ++g) {
-      const float wk = w[g][k];
-      for (int r = 0; r < kBlockRows; ++r) acc[g][r] = std::fma(wk, tile.x[k][r], acc[g][r]);
-    }
-  }
-}
 
 inline std::size_t At(int r, std::size_t stride, int32_t j) {
   return static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(j);
@@ -75,32 +40,12 @@ void SoftmaxRow(const float* t, int32_t n, float* y) {
   for (int32_t k = 0; k < n; ++k) y[k] = y[k] / sum;
 }
 
-// Neurons j .. j + G - 1 over the tile of inputs [first, first + count):
-// their chains start at 0 on the first tile and continue from t after.
-template <int G>
-void ChainNeurons(const LayerView& layer, const Tile& tile, int32_t j, int32_t first, int count,
-                  int rows, float* t, std::size_t tStride) {
-  const std::size_t perNeuron = static_cast<std::size_t>(layer.inputs) + 1;
-  const float* w[G];
-  float acc[G][kBlockRows];
-  for (int g = 0; g < G; ++g) {
-    w[g] = layer.weights + static_cast<std::size_t>(j + g) * perNeuron + first;
-    for (int r = 0; r < kBlockRows; ++r) {
-      acc[g][r] = first == 0 || r >= rows ? 0.0f : t[At(r, tStride, j + g)];
-    }
-  }
-  ChainTile<G>(tile, w, count, acc);
-  for (int g = 0; g < G; ++g) {
-    for (int r = 0; r < rows; ++r) t[At(r, tStride, j + g)] = acc[g][r];
-  }
-}
-
 // Neurons whose chains one row runs side by side.
 constexpr int kRowGroup = 8;
 
-// The sums of one row, with no tile: a row has no lanes to fill, so G
-// neurons' chains run side by side instead, each over the row's inputs in
-// ascending order, then its bias and steepness.
+// The sums of one row, straight from the layer's weights: a row fills no
+// lanes of rows, so G neurons' chains run side by side instead, each over
+// the row's inputs in ascending order, then its bias and steepness.
 template <int G>
 void RowNeurons(const LayerView& layer, const float* x, int32_t j, float* t) {
   const std::size_t perNeuron = static_cast<std::size_t>(layer.inputs) + 1;
@@ -121,33 +66,6 @@ void RowSums(const LayerView& layer, const float* x, float* t) {
   int32_t j = 0;
   for (; j + kRowGroup <= layer.neurons; j += kRowGroup) RowNeurons<kRowGroup>(layer, x, j, t);
   for (; j < layer.neurons; ++j) RowNeurons<1>(layer, x, j, t);
-}
-
-}  // namespace
-
-void LayerSums(const LayerView& layer, const float* x, std::size_t xStride, int rows, float* t,
-               std::size_t tStride) {
-  if (rows == 1) return RowSums(layer, x, t);
-  const int32_t n = layer.inputs;
-  const std::size_t perNeuron = static_cast<std::size_t>(n) + 1;
-  Tile tile;
-  // t holds each chain between tiles; stored and reloaded floats are exact.
-  for (int32_t first = 0; first < n; first += kTileInputs) {
-    const int count = n - first < kTileInputs ? static_cast<int>(n - first) : kTileInputs;
-    FillTile(tile, x, xStride, rows, first, count);
-    int32_t j = 0;
-    for (; j + kGroup <= layer.neurons; j += kGroup) {
-      ChainNeurons<kGroup>(layer, tile, j, first, count, rows, t, tStride);
-    }
-    for (; j < layer.neurons; ++j) ChainNeurons<1>(layer, tile, j, first, count, rows, t, tStride);
-  }
-  for (int32_t j = 0; j < layer.neurons; ++j) {
-    const float bias = layer.weights[static_cast<std::size_t>(j) * perNeuron + n];
-    for (int r = 0; r < rows; ++r) {
-      const float s = n == 0 ? 0.0f : t[At(r, tStride, j)];
-      t[At(r, tStride, j)] = layer.steepness * (s - bias);
-    }
-  }
 }
 
 void Activate(const LayerView& layer, const float* t, std::size_t tStride, int rows, float* y,
@@ -171,3 +89,61 @@ void Activate(const LayerView& layer, const float* t, std::size_t tStride, int r
       return;
   }
 }
+
+inline float LogisticSlope(float y) { return y * (1.0f - y); }
+inline float TanhSlope(float y) { return std::fma(-y, y, 1.0f); }
+
+// A stepwise piece's output held to its end points' values: beyond them the
+// smooth function's slope at the end point stands, not 0.
+inline float EndClamped(const Steps& steps, float y) {
+  return y < steps.value[0] ? steps.value[0] : (y > steps.value[5] ? steps.value[5] : y);
+}
+
+// delta_j = steepness * (f'(t_j, y_j) * g_j): one loop an activation, so
+// that it vectorises.
+template <class D>
+void BackwardOf(D slope, const LayerView& layer, const float* t, const float* y, const float* g,
+                float* delta) {
+  for (int32_t j = 0; j < layer.neurons; ++j) {
+    delta[j] = layer.steepness * (slope(t[j], y[j]) * g[j]);
+  }
+}
+
+// softmax's Jacobian times g: delta_i = steepness * (y_i * (g_i - sum_k y_k g_k)).
+void SoftmaxBackward(const LayerView& layer, const float* y, const float* g, float* delta) {
+  float dot = 0.0f;
+  for (int32_t k = 0; k < layer.neurons; ++k) dot = std::fma(y[k], g[k], dot);
+  for (int32_t i = 0; i < layer.neurons; ++i) {
+    delta[i] = layer.steepness * (y[i] * (g[i] - dot));
+  }
+}
+
+// f'(t) as training uses it, from t and the output y.
+void Backward(const LayerView& layer, const float* t, const float* y, const float* g,
+              float* delta) {
+  const auto run = [&](auto slope) { BackwardOf(slope, layer, t, y, g, delta); };
+  switch (layer.activation) {
+    case Activation::kLogistic: return run([](float, float v) { return LogisticSlope(v); });
+    case Activation::kTanh: return run([](float, float v) { return TanhSlope(v); });
+    case Activation::kStepwise:
+      return run([](float, float v) { return LogisticSlope(EndClamped(kStepwiseSteps, v)); });
+    case Activation::kStepwiseSymmetric:
+      return run(
+          [](float, float v) { return TanhSlope(EndClamped(kStepwiseSymmetricSteps, v)); });
+    case Activation::kLinear: return run([](float, float) { return 1.0f; });
+    case Activation::kLinearPiece:
+      return run([](float u, float) { return u > 0.0f && u < 1.0f ? 1.0f : 0.0f; });
+    case Activation::kLinearPieceSymmetric:
+      return run([](float u, float) { return u > -1.0f && u < 1.0f ? 1.0f : 0.0f; });
+    case Activation::kRelu: return run([](float u, float) { return u > 0.0f ? 1.0f : 0.0f; });
+    case Activation::kLeakyRelu:
+      return run([](float u, float) { return u > 0.0f ? 1.0f : kLeakySlope; });
+    case Activation::kSoftmax: return SoftmaxBackward(layer, y, g, delta);
+  }
+}
+
+}  // namespace
+
+extern const Arithmetic kArithmetic;
+const Arithmetic kArithmetic{kIsa,     PackedFloats, Pack,     Chains,
+                             BiasedSums, RowSums,    Activate, Backward};

@@ -1,70 +1,76 @@
-// The portable kernel: plain loops that compilers vectorise across the rows
-// of a block, every sum still its own chain of fused multiply-adds over the
-// inputs in ascending order; and the parts of training's arithmetic that
-// are not in its loops.
+// The portable build of the layer kernel (the baseline vector: NEON on
+// AArch64, plain loops elsewhere), the choice among the builds, and the
+// parts of training's arithmetic that are not in its loops.
 #include "model/network/layer_kernel.h"
 
+#if defined(__aarch64__)
+#include <arm_neon.h>
+#endif
+
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
 #include "model/kernels/kernels.h"
 #include "model/kernels/x86/x86_kernels.h"
 #include "model/network/activation_functions.h"
 #include "model/network/layer_kernel_isas.h"
+#include "model/product/fma_product.h"
 
 namespace talvo::network {
 
 namespace plain {
+namespace {
+constexpr kernels::KernelIsa kIsa = kernels::KernelIsa::kPlain;
+#if defined(__aarch64__)
+// 32 registers: 6 rows x 4 vectors of chains, 4 of B, 1 of A.
+constexpr int kWideVectors = 4;
+constexpr int kWideRows = 6;
+constexpr int kNarrowRows = 8;
+#else
+constexpr int kWideVectors = 2;
+constexpr int kWideRows = 4;
+constexpr int kNarrowRows = 4;
+#endif
+#include "model/simd/baseline-inl.h"
+#include "model/product/fma_product-inl.h"
+}  // namespace
 #include "model/network/layer_kernel-inl.h"
 }  // namespace plain
 
-namespace {
-
-bool UseFma() {
 #if TALVO_X86_KERNELS
-  return kernels::ActiveKernelIsa() >= kernels::KernelIsa::kAvx2;
-#else
-  return false;
+namespace fma {
+extern const Arithmetic kArithmetic;
+}  // namespace fma
+namespace avx512 {
+extern const Arithmetic kArithmetic;
+}  // namespace avx512
 #endif
+
+const Arithmetic* ArithmeticFor(kernels::KernelIsa isa) {
+  if (isa > kernels::SupportedKernelIsa()) return nullptr;
+  switch (isa) {
+#if TALVO_X86_KERNELS
+    case kernels::KernelIsa::kAvx512: return &avx512::kArithmetic;
+    case kernels::KernelIsa::kAvx2: return &fma::kArithmetic;
+#else
+    case kernels::KernelIsa::kAvx512:
+    case kernels::KernelIsa::kAvx2: return nullptr;
+#endif
+    case kernels::KernelIsa::kPlain: break;
+  }
+  return &plain::kArithmetic;
 }
+
+const Arithmetic& ActiveArithmetic() { return *ArithmeticFor(kernels::ActiveKernelIsa()); }
+
+namespace {
 
 std::size_t At(int r, std::size_t stride, int32_t j) {
   return static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(j);
-}
-
-float LogisticSlope(float y) { return y * (1.0f - y); }
-float TanhSlope(float y) { return std::fma(-y, y, 1.0f); }
-
-// A stepwise piece's output held to its end points' values: beyond them the
-// smooth function's slope at the end point stands, not 0.
-float EndClamped(const Steps& steps, float y) {
-  return y < steps.value[0] ? steps.value[0] : (y > steps.value[5] ? steps.value[5] : y);
-}
-
-// f'(t) as training uses it, from t and the output y.
-float Derivative(Activation activation, float t, float y) {
-  switch (activation) {
-    case Activation::kLogistic: return LogisticSlope(y);
-    case Activation::kTanh: return TanhSlope(y);
-    case Activation::kStepwise: return LogisticSlope(EndClamped(kStepwiseSteps, y));
-    case Activation::kStepwiseSymmetric: return TanhSlope(EndClamped(kStepwiseSymmetricSteps, y));
-    case Activation::kLinear: return 1.0f;
-    case Activation::kLinearPiece: return t > 0.0f && t < 1.0f ? 1.0f : 0.0f;
-    case Activation::kLinearPieceSymmetric: return t > -1.0f && t < 1.0f ? 1.0f : 0.0f;
-    case Activation::kRelu: return t > 0.0f ? 1.0f : 0.0f;
-    case Activation::kLeakyRelu: return t > 0.0f ? 1.0f : kLeakySlope;
-    case Activation::kSoftmax: break;
-  }
-  return 0.0f;
-}
-
-// softmax's Jacobian times g: delta_i = steepness * (y_i * (g_i - sum_k y_k g_k)).
-void SoftmaxBackward(const LayerView& layer, const float* y, const float* g, float* delta) {
-  float dot = 0.0f;
-  for (int32_t k = 0; k < layer.neurons; ++k) dot = std::fma(y[k], g[k], dot);
-  for (int32_t i = 0; i < layer.neurons; ++i) {
-    delta[i] = layer.steepness * (y[i] * (g[i] - dot));
-  }
 }
 
 void MapScaled(const std::vector<float>& scale, const std::vector<float>& offset, int32_t count,
@@ -87,24 +93,32 @@ LayerView ViewOf(const Network& net, int32_t layer) {
           net.Weights().data() + net.WeightStart(layer)};
 }
 
-void LayerSums(const LayerView& layer, const float* x, std::size_t xStride, int rows, float* t,
-               std::size_t tStride) {
-  if (UseFma()) return fma::LayerSums(layer, x, xStride, rows, t, tStride);
-  plain::LayerSums(layer, x, xStride, rows, t, tStride);
+// Neuron j's weights are row j of a matrix of inputs + 1 columns, so B,
+// the inputs by the neurons with the bias weights as its last row, reads
+// down its columns.
+void PackedLayer::Pack(const LayerView& layer) {
+  arithmetic = &ActiveArithmetic();
+  const std::size_t perNeuron = static_cast<std::size_t>(layer.inputs) + 1;
+  floats.resize(arithmetic->packedFloats(layer.inputs + 1, layer.neurons));
+  arithmetic->pack(layer.weights, 1, perNeuron, layer.inputs + 1, layer.neurons, floats.data());
+}
+
+void LayerSums(const LayerView& layer, const PackedLayer& packed, const float* x,
+               std::size_t xStride, int rows, float* t, std::size_t tStride) {
+  if (rows == 1) return ActiveArithmetic().rowSums(layer, x, t);
+  const product::Product p{rows,          layer.neurons, layer.inputs, x,      xStride, 1,
+                           packed.floats.data(), layer.inputs + 1, t, tStride};
+  packed.arithmetic->biasedSums(p, layer.steepness);
 }
 
 void Activate(const LayerView& layer, const float* t, std::size_t tStride, int rows, float* y,
               std::size_t yStride) {
-  if (UseFma()) return fma::Activate(layer, t, tStride, rows, y, yStride);
-  plain::Activate(layer, t, tStride, rows, y, yStride);
+  ActiveArithmetic().activate(layer, t, tStride, rows, y, yStride);
 }
 
 void Backward(const LayerView& layer, const float* t, const float* y, const float* g,
               float* delta) {
-  if (layer.activation == Activation::kSoftmax) return SoftmaxBackward(layer, y, g, delta);
-  for (int32_t j = 0; j < layer.neurons; ++j) {
-    delta[j] = layer.steepness * (Derivative(layer.activation, t[j], y[j]) * g[j]);
-  }
+  ActiveArithmetic().backward(layer, t, y, g, delta);
 }
 
 void ScaleInputs(const Scaling& scaling, int32_t inputs, float* x, std::size_t stride, int rows) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "talvo/activation.h"
 #include "talvo/network.h"
@@ -14,8 +15,10 @@
 // environment (FloatEnvironment) around them.
 namespace talvo::network {
 
-// Rows that a block holds at most.
-inline constexpr int kBlockRows = 16;
+// Rows an evaluation runs through its layers at a time. Rows never change
+// a value; a block big enough that packing and calls are a small part, and
+// small enough that its layers stay in the second-level cache.
+inline constexpr int kBlockRows = 64;
 
 // One layer's geometry and weights: neuron j's weights at
 // weights[j * (inputs + 1)], its bias weight last.
@@ -30,11 +33,28 @@ struct LayerView {
 // The view of layer `layer` of `net`.
 LayerView ViewOf(const Network& net, int32_t layer);
 
-// t = steepness * s for every neuron of `rows` rows (rows <= kBlockRows):
-// row r's inputs at x + r * xStride (layer.inputs of them), its sums to
-// t + r * tStride (layer.neurons of them).
-void LayerSums(const LayerView& layer, const float* x, std::size_t xStride, int rows, float* t,
-               std::size_t tStride);
+struct Arithmetic;
+
+// A layer's weights packed for LayerSums of more than one row, by the
+// kernel in use when packed (kernels::ActiveKernelIsa()).
+class PackedLayer {
+public:
+  // Packs the weights `layer` holds now; allocates only to grow.
+  void Pack(const LayerView& layer);
+
+private:
+  friend void LayerSums(const LayerView& layer, const PackedLayer& packed, const float* x,
+                        std::size_t xStride, int rows, float* t, std::size_t tStride);
+  const Arithmetic* arithmetic = nullptr;
+  std::vector<float> floats;
+};
+
+// t = steepness * s for every neuron of `rows` rows: row r's inputs at
+// x + r * xStride (layer.inputs of them), its sums to t + r * tStride
+// (layer.neurons of them). One row is summed from layer.weights; more from
+// `packed`, which must hold the same weights (packed from `layer`).
+void LayerSums(const LayerView& layer, const PackedLayer& packed, const float* x,
+               std::size_t xStride, int rows, float* t, std::size_t tStride);
 
 // y = f(t) for every neuron of `rows` rows, f the layer's activation;
 // softmax over each row's neurons. y may be t.

@@ -44,31 +44,28 @@ BlockRows RowsAt(const DataSet& data, const std::vector<std::size_t>& order, std
   return rows;
 }
 
-// The squares and slopes of one chunk, each summed from zero row by row,
-// a block of rows at a time.
+// The squares and slopes of one chunk, each summed from zero row by row:
+// a chunk is one block.
+static_assert(kBlockRows == kTrainingChunkRows);
 PassResult ChunkSlopes(RowBlock& block, const DataSet& data,
-                       const std::vector<std::size_t>& order, int64_t chunk,
-                       std::vector<float>& slopes) {
+                       const std::vector<std::size_t>& order, int64_t chunk, float* slopes) {
   PassResult result;
-  std::fill(slopes.begin(), slopes.end(), 0.0f);
-  const std::size_t end = ChunkEnd(chunk, order.size());
-  for (std::size_t first = ChunkBegin(chunk); first < end; first += kBlockRows) {
-    const BlockRows rows = RowsAt(data, order, first, end);
-    double squares[kBlockRows];
-    Fault faults[kBlockRows];
-    block.Forward(rows.inputs, rows.count);
-    block.SquaredErrorSignal(rows.desired, squares, faults);
-    block.Backward(faults);
-    for (int b = 0; b < rows.count; ++b) {
-      result.squares += squares[b];
-      if (faults[b].found) {
-        result.fault = faults[b];
-        result.faultRow = static_cast<int64_t>(order[first + b]);
-        return result;
-      }
+  const std::size_t first = ChunkBegin(chunk);
+  const BlockRows rows = RowsAt(data, order, first, ChunkEnd(chunk, order.size()));
+  double squares[kBlockRows];
+  Fault faults[kBlockRows];
+  block.Forward(rows.inputs, rows.count);
+  block.SquaredErrorSignal(rows.desired, squares, faults);
+  block.Backward(faults);
+  for (int b = 0; b < rows.count; ++b) {
+    result.squares += squares[b];
+    if (faults[b].found) {
+      result.fault = faults[b];
+      result.faultRow = static_cast<int64_t>(order[first + b]);
+      return result;
     }
-    block.AddSlopes(slopes.data());
   }
+  block.BlockSlopes(slopes);
   return result;
 }
 
@@ -145,23 +142,24 @@ SlopeUnits UnitsOf(const Network& net, std::size_t rows, int32_t requested) {
 class UnitSlopes {
 public:
   UnitSlopes(int64_t chunksPerUnit, std::size_t weights)
-      : weights(weights), slopes(static_cast<std::size_t>(chunksPerUnit) * weights),
+      : weights(weights),
+        slopes(new float[static_cast<std::size_t>(chunksPerUnit) * weights]),
         results(static_cast<std::size_t>(chunksPerUnit)) {}
 
   // The unit's chunks until one stops at a value that is not finite.
   void Run(RowBlock& block, const DataSet& data, const std::vector<std::size_t>& order,
-           const SlopeUnits& units, int64_t unit, std::vector<float>& chunk) {
+           const SlopeUnits& units, int64_t unit) {
     ran = 0;
     for (int64_t c = units.First(unit); c < units.End(unit); ++c) {
-      results[static_cast<std::size_t>(ran)] = ChunkSlopes(block, data, order, c, chunk);
-      std::copy(chunk.begin(), chunk.end(), slopes.begin() + Offset(ran));
+      results[static_cast<std::size_t>(ran)] =
+          ChunkSlopes(block, data, order, c, slopes.get() + Offset(ran));
       if (results[static_cast<std::size_t>(ran++)].fault.found) return;
     }
   }
 
   int64_t Ran() const { return ran; }
   const PassResult& Result(int64_t i) const { return results[static_cast<std::size_t>(i)]; }
-  const float* Slopes(int64_t i) const { return slopes.data() + Offset(i); }
+  const float* Slopes(int64_t i) const { return slopes.get() + Offset(i); }
 
 private:
   std::ptrdiff_t Offset(int64_t i) const {
@@ -169,7 +167,8 @@ private:
   }
 
   std::size_t weights;
-  std::vector<float> slopes;
+  // Written by each chunk before it is read, so never cleared.
+  std::unique_ptr<float[]> slopes;
   std::vector<PassResult> results;
   int64_t ran = 0;
 };
@@ -271,11 +270,10 @@ PassResult SlopeEpoch(const Network& net, const DataSet& data,
   threads::RunShares(units.threads, [&](int32_t) {
     const network::FloatEnvironment environment;
     RowBlock block(net);
-    std::vector<float> chunk(slopes.size());
     for (int64_t u; (u = nextUnit.fetch_add(1)) < units.Count();) {
       UnitSlopes* slot = sums.SlotFor(u);
       if (slot == nullptr) return;
-      if (!sums.Stopped()) slot->Run(block, data, order, units, u, chunk);
+      if (!sums.Stopped()) slot->Run(block, data, order, units, u);
       sums.Ended(u);
     }
   });

@@ -3,20 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/network/layer_kernel_isas.h"
+#include "model/product/fma_product.h"
 #include "model/training/fma_clones.h"
 
 namespace talvo::training {
 namespace {
-
-// Slopes of a neuron held in the first-level cache while every row of a
-// block adds to them.
-constexpr int32_t kSlopeTile = 512;
-
-// v[i] = fma(d, x[i], v[i]) for i in 0 .. n - 1.
-TALVO_FMA_CLONES void AddScaled(float* __restrict v, float d, const float* __restrict x,
-                                int32_t n) {
-  for (int32_t i = 0; i < n; ++i) v[i] = std::fma(d, x[i], v[i]);
-}
 
 // v[i] = fma(d, x[i], 0) for i in 0 .. n - 1.
 TALVO_FMA_CLONES void Scaled(float* __restrict v, float d, const float* __restrict x, int32_t n) {
@@ -31,11 +23,14 @@ TALVO_FMA_CLONES void AddTerm(float* __restrict g, const float* __restrict w, fl
 
 }  // namespace
 
-RowBlock::RowBlock(const Network& network) : net(network) {
+RowBlock::RowBlock(const Network& network)
+    : net(network), arithmetic(network::ActiveArithmetic()) {
   const int32_t layers = static_cast<int32_t>(net.Layers().size());
   int32_t widest = 0;
   for (int32_t l = 0; l < layers; ++l) {
     views.push_back(network::ViewOf(net, l));
+    packed.emplace_back();
+    packed.back().Pack(views.back());
     widest = std::max(widest, views.back().neurons);
   }
   x.resize(static_cast<std::size_t>(layers) + 1);
@@ -47,6 +42,20 @@ RowBlock::RowBlock(const Network& network) : net(network) {
     t.emplace_back(Offset(kBlockRows, view.neurons));
     delta.emplace_back(Offset(kBlockRows, view.neurons));
   }
+  // B of layer l's signals: layer l + 1's weights without their bias
+  // column, its neurons by layer l's.
+  for (int32_t l = 0; l + 1 < layers; ++l) {
+    const network::LayerView& next = views[l + 1];
+    const int32_t n = views[l].neurons;
+    nextPacked.emplace_back(arithmetic.packedFloats(next.neurons, n));
+    arithmetic.pack(next.weights, static_cast<std::size_t>(n) + 1, 1, next.neurons, n,
+                    nextPacked.back().data());
+  }
+  int32_t widestSlopes = 0;
+  for (int32_t l = 0; l < layers; ++l) {
+    widestSlopes = std::max(widestSlopes, views[l].inputs + 1);
+  }
+  packedB.resize(arithmetic.packedFloats(kBlockRows, widestSlopes));
   signal.resize(Offset(kBlockRows, widest));
   outputSignal.resize(Offset(kBlockRows, OutputCount()));
   outputs.resize(Offset(kBlockRows, OutputCount()));
@@ -60,12 +69,12 @@ void RowBlock::Forward(const float* const* inputs, int rows) {
   const std::size_t stride0 = static_cast<std::size_t>(n) + 1;
   network::ScaleInputs(net.GetScaling(), n, X(0, 0), stride0, rows);
   for (int32_t l = 0; l < LayerCount(); ++l) {
-    // The weights may have changed since the last block.
+    // The weights may have changed since the last block of one row.
     views[l] = network::ViewOf(net, l);
     const network::LayerView& view = views[l];
     const auto xStride = static_cast<std::size_t>(view.inputs) + 1;
     const auto tStride = static_cast<std::size_t>(view.neurons);
-    network::LayerSums(view, X(l, 0), xStride, rows, t[l].data(), tStride);
+    network::LayerSums(view, packed[l], X(l, 0), xStride, rows, t[l].data(), tStride);
     network::Activate(view, t[l].data(), tStride, rows, X(l + 1, 0), tStride + 1);
   }
   const int32_t m = OutputCount();
@@ -103,6 +112,16 @@ void RowBlock::SquaredErrorSignal(const float* const* desired, double* squares, 
 void RowBlock::HiddenSignals(int32_t l) {
   const network::LayerView& next = views[l + 1];
   const int32_t n = views[l].neurons;
+  if (count > 1) {
+    // signal = delta of the next layer times its weights without their
+    // bias column, each g_j one chain over the next layer's neurons.
+    const auto k = static_cast<std::size_t>(next.neurons);
+    arithmetic.chains({count, n, next.neurons, delta[l + 1].data(), k, 1,
+                       nextPacked[static_cast<std::size_t>(l)].data(), next.neurons,
+                       signal.data(), static_cast<std::size_t>(n)},
+                      false);
+    return;
+  }
   std::fill(signal.begin(), signal.begin() + static_cast<std::ptrdiff_t>(Offset(count, n)), 0.0f);
   // Each weight row of the next layer is read once for the whole block.
   for (int32_t k = 0; k < next.neurons; ++k) {
@@ -130,20 +149,19 @@ void RowBlock::Backward(Fault* faults) {
   }
 }
 
-void RowBlock::AddSlopes(float* slopes) const {
-  std::size_t start = 0;
+void RowBlock::BlockSlopes(float* slopes) const {
   for (int32_t l = 0; l < LayerCount(); ++l) {
+    // A layer's slopes, neurons by weights: delta transposed times the
+    // layer's inputs (with the bias input), each slope one chain over the
+    // rows.
     const int32_t n = views[l].neurons;
     const int32_t weights = views[l].inputs + 1;
-    for (int32_t j = 0; j < n; ++j, start += static_cast<std::size_t>(weights)) {
-      for (int32_t tile = 0; tile < weights; tile += kSlopeTile) {
-        const int32_t size = std::min(kSlopeTile, weights - tile);
-        for (int r = 0; r < count; ++r) {
-          const float d = delta[l][Offset(r, n) + static_cast<std::size_t>(j)];
-          AddScaled(slopes + start + tile, d, X(l, r) + tile, size);
-        }
-      }
-    }
+    const auto xStride = static_cast<std::size_t>(Width(l)) + 1;
+    arithmetic.pack(X(l, 0), xStride, 1, count, weights, packedB.data());
+    arithmetic.chains({n, weights, count, delta[l].data(), 1, static_cast<std::size_t>(n),
+                       packedB.data(), count, slopes, static_cast<std::size_t>(weights)},
+                      false);
+    slopes += static_cast<std::size_t>(n) * static_cast<std::size_t>(weights);
   }
 }
 

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "model/network/layer_kernel.h"
+#include "model/network/layer_kernel_isas.h"
 #include "talvo/network.h"
+#include "talvo/training.h"
 
 // The steps of training one block of rows, by the rules of
 // talvo/training.h, each its own function so that an algorithm composes
@@ -15,8 +17,9 @@
 // floating-point environment (network::FloatEnvironment) around them.
 namespace talvo::training {
 
-// Rows a block holds at most.
-inline constexpr int kBlockRows = network::kBlockRows;
+// Rows a block holds at most: a whole chunk, so that each of its products
+// runs once a chunk.
+inline constexpr int kBlockRows = static_cast<int>(kTrainingChunkRows);
 
 // The first value of a row that was not finite: an error or delta of
 // neuron `neuron` of layer `layer` (weight -1), or weight `weight` of it.
@@ -30,8 +33,11 @@ struct Fault {
 
 // One thread's working storage for blocks of rows of one network. Every
 // layer's inputs are held row by row with the bias input -1 after them,
-// so that a neuron's slopes are one loop over its weights. Sized once;
-// no step allocates.
+// so that a layer's slopes are one product over its weights. Sized once;
+// no step allocates. The weights are packed for the block's products when
+// it is made: blocks of more than one row run on those, so the network's
+// weights must not change while it lives unless every block is of one row,
+// which reads them as they are at the call.
 class RowBlock {
 public:
   explicit RowBlock(const Network& net);
@@ -39,8 +45,7 @@ public:
   RowBlock& operator=(const RowBlock&) = delete;
 
   // The forward pass of rows 0 .. count - 1 (count <= kBlockRows), row r's
-  // inputs in the user's units at inputs[r]. Reads the network's weights
-  // as they are at the call.
+  // inputs in the user's units at inputs[r].
   void Forward(const float* const* inputs, int count);
 
   // Squared error: for row r with desired outputs desired[r] (the user's
@@ -55,11 +60,11 @@ public:
   // of row r that is not finite, layer by layer from the last.
   void Backward(Fault* faults);
 
-  // slopes[i] = fma(delta, x, slopes[i]) for every weight in weight order,
-  // for each row of the block in turn.
-  void AddSlopes(float* slopes) const;
-  // Row r's own slopes, slopes[i] = fma(delta, x, 0): what AddSlopes adds
-  // to zeros for a block of that row alone.
+  // The block's slopes of every weight in weight order, each a chain from
+  // 0 over the block's rows in turn: slopes[i] = fma(delta, x, slopes[i]).
+  void BlockSlopes(float* slopes) const;
+  // Row r's own slopes, slopes[i] = fma(delta, x, 0): what BlockSlopes
+  // gives for a block of that row alone.
   void RowSlopes(int r, float* slopes) const;
 
   // Row r's outputs of the last Forward, in the user's units.
@@ -83,6 +88,9 @@ private:
 
   const Network& net;
   std::vector<network::LayerView> views;
+  const network::Arithmetic& arithmetic;    // the kernel build the packs are for
+  std::vector<network::PackedLayer> packed;  // each layer's weights, for the forward pass
+  std::vector<std::vector<float>> nextPacked;  // layer l + 1's weights, for l's signals
   std::vector<std::vector<float>> x;      // LayerCount() + 1 blocks of inputs
   std::vector<std::vector<float>> t;      // each layer's steepness x sums
   std::vector<std::vector<float>> delta;  // each layer's deltas
@@ -90,6 +98,7 @@ private:
   std::vector<float> outputSignal;        // the block's signals at the outputs
   std::vector<float> outputs;             // the block's outputs, descaled
   std::vector<float> desiredScaled;       // the block's desired outputs, scaled
+  mutable std::vector<float> packedB;     // a block's inputs, packed for its slopes
   int count = 0;
 };
 
@@ -100,8 +109,17 @@ inline bool NonFinite(float v) {
   return (bits & 0x7f800000u) == 0x7f800000u;
 }
 
-// The index of the first value of v[0 .. n) that is not finite, or -1.
+// The index of the first value of v[0 .. n) that is not finite, or -1:
+// whether there is one first, in a loop that vectorises. An exponent of
+// all ones plus one carries into the sign bit; no other exponent does.
 inline int32_t FirstNonFinite(const float* v, int32_t n) {
+  uint32_t carries = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    uint32_t bits;
+    __builtin_memcpy(&bits, &v[i], sizeof bits);
+    carries |= (bits & 0x7f800000u) + 0x00800000u;
+  }
+  if ((carries & 0x80000000u) == 0) return -1;
   for (int32_t i = 0; i < n; ++i) {
     if (NonFinite(v[i])) return i;
   }

@@ -40,7 +40,7 @@ Pass PassAt(Activation a, float steepness, float s, float g) {
   const LayerView layer{1, 1, a, steepness, weights};
   const float x = 1.0f;
   float t;
-  LayerSums(layer, &x, 1, 1, &t, 1);
+  LayerSums(layer, PackedLayer{}, &x, 1, 1, &t, 1);
   float y;
   Activate(layer, &t, 1, 1, &y, 1);
   float delta;
@@ -154,7 +154,7 @@ TEST(Backward, SoftmaxGivesItsJacobiansProduct) {
   const float x = 1.0f;
   float t[4];
   float y[4];
-  LayerSums(layer, &x, 1, 1, t, 4);
+  LayerSums(layer, PackedLayer{}, &x, 1, 1, t, 4);
   Activate(layer, t, 4, 1, y, 4);
   const float g[4] = {0.5f, -1.0f, 0.25f, 2.0f};
   float delta[4];

@@ -1,6 +1,7 @@
-// The block kernel's operations one by one, as training calls them: any
-// rows up to a block, strides wider than the rows, in place or not; each
-// value the long-hand rule's, and nothing written outside the block.
+// The layer kernel's operations one by one, as training calls them: 1 to
+// 70 rows, strides wider than the rows, in place or not, layers around
+// every build's tiles and longer than a depth block; each value the
+// long-hand rule's, and nothing written outside the block.
 #include "model/network/layer_kernel.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@ namespace talvo::network {
 namespace {
 
 constexpr float kUntouched = -12345.0f;
+// Past a training chunk and an evaluation block.
+constexpr int kMostRows = 70;
 
 struct Layout {
   int32_t inputs;
@@ -50,23 +53,27 @@ bool Same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 TEST_P(LayerKernel, SumsAndActivationsOfAnyRowsAndStrides) {
   const Layout layouts[] = {{70, 20, Activation::kTanh},   {3, 1, Activation::kLogistic},
                             {0, 4, Activation::kLinear},   {130, 17, Activation::kSoftmax},
-                            {5, 9, Activation::kStepwise}, {64, 16, Activation::kLeakyRelu}};
+                            {5, 9, Activation::kStepwise}, {64, 16, Activation::kLeakyRelu},
+                            {300, 33, Activation::kLogistic}, {1, 40, Activation::kRelu},
+                            {17, 65, Activation::kLinear}};
   for (const Layout& l : layouts) {
     const std::vector<float> w =
         Random(static_cast<std::size_t>(l.neurons) * (l.inputs + 1), -1.0f, 1.0f, 3);
     const LayerView layer{l.inputs, l.neurons, l.activation, 1.25f, w.data()};
     const std::size_t xStride = static_cast<std::size_t>(l.inputs) + 3;
     const std::size_t tStride = static_cast<std::size_t>(l.neurons) + 5;
-    const std::vector<float> x = Random(xStride * kBlockRows, -2.0f, 2.0f, 4);
-    for (int rows = 1; rows <= kBlockRows; ++rows) {
+    const std::vector<float> x = Random(xStride * kMostRows, -2.0f, 2.0f, 4);
+    for (int rows = 1; rows <= kMostRows; ++rows) {
       SCOPED_TRACE(std::to_string(l.inputs) + " inputs, " + std::to_string(rows) + " rows");
-      std::vector<float> t(tStride * (kBlockRows + 1), kUntouched);
-      LayerSums(layer, x.data(), xStride, rows, t.data(), tStride);
+      std::vector<float> t(tStride * (kMostRows + 1), kUntouched);
+      PackedLayer packed;
+      packed.Pack(layer);
+      LayerSums(layer, packed, x.data(), xStride, rows, t.data(), tStride);
       std::vector<float> y(t.size(), kUntouched);
       Activate(layer, t.data(), tStride, rows, y.data(), tStride);
       std::vector<float> inPlace = t;
       Activate(layer, inPlace.data(), tStride, rows, inPlace.data(), tStride);
-      for (int r = 0; r <= kBlockRows; ++r) {
+      for (int r = 0; r <= kMostRows; ++r) {
         std::vector<float> row;
         for (int32_t j = 0; j < l.neurons; ++j) {
           row.push_back(r < rows ? Sum(layer, x.data() + r * xStride, j) : kUntouched);

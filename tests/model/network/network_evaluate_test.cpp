@@ -31,8 +31,9 @@ struct Case {
   std::size_t rows;
 };
 
-// Widths 1, 0 hidden layers, more inputs than a tile (64), more neurons than
-// a block has rows (16), rows not a multiple of the block, steepness not 1.
+// Widths 1, 0 hidden layers, more inputs than a depth block of the product
+// (256), widths 1 to 40 around every build's vectors and tiles, rows not a
+// multiple of the block (64), steepness not 1.
 std::vector<Case> Cases() {
   std::vector<Case> cases;
   for (const ActivationInfo& a : Activations()) {
@@ -51,6 +52,21 @@ std::vector<Case> Cases() {
                     Layer{5, Activation::kSoftmax}},
                    45});
   cases.push_back({"no inputs", 0, {Layer{3, Activation::kTanh}, Layer{2}}, 3});
+  cases.push_back({"longer than a depth block",
+                   300,
+                   {Layer{33, Activation::kTanh}, Layer{17, Activation::kLogistic}},
+                   70});
+  static const std::vector<std::string> widths = [] {
+    std::vector<std::string> names;
+    for (int32_t w = 1; w <= 40; ++w) names.push_back("width " + std::to_string(w));
+    return names;
+  }();
+  for (int32_t w = 1; w <= 40; ++w) {
+    cases.push_back({widths[static_cast<std::size_t>(w - 1)].c_str(),
+                     w + 3,
+                     {Layer{w, Activation::kLinear, 1.25f}, Layer{w, Activation::kLogistic}},
+                     70});
+  }
   return cases;
 }
 

@@ -1,11 +1,16 @@
 // Training a talvo::Network stopping at the first NaN or infinity: where it
-// began, worked out by hand for each origin, and the weights given back.
+// began, worked out by hand for each origin, and the weights given back;
+// the first faulty row of a chunk named under every kernel build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "kernel_fixture.h"
 #include "talvo/network.h"
 #include "talvo/training.h"
 
@@ -81,6 +86,64 @@ TEST(NetworkNonFinite, NamesWhereItBeganAndGivesBackTheWeights) {
     ASSERT_EQ(held.size(), c.weights.size());
     for (std::size_t i = 0; i < held.size(); ++i) {
       EXPECT_TRUE(held[i] == c.weights[i] || (std::isnan(held[i]) && std::isnan(c.weights[i])));
+    }
+  }
+}
+
+namespace {
+
+class NetworkNonFiniteKernels : public Kernels {};
+INSTANTIATE_KERNEL_TESTS(NetworkNonFiniteKernels);
+
+// 70 rows (two chunks) of inputs `quiet`, but for the rows in `loud`.
+talvo::DataSet Rows(int32_t inputs, float quiet, float loud, const std::vector<int>& loudRows) {
+  const auto width = static_cast<std::size_t>(inputs);
+  talvo::DataSet data{inputs, 1, 70, std::vector<float>(70 * width, quiet),
+                      std::vector<float>(70, 0.0f)};
+  for (const int r : loudRows) {
+    std::fill_n(data.inputs.begin() + static_cast<std::ptrdiff_t>(r * inputs), width, loud);
+  }
+  return data;
+}
+
+}  // namespace
+
+TEST_P(NetworkNonFiniteKernels, TheFirstFaultyRowOfAChunkIsNamed) {
+  struct ChunkCase {
+    const char* name;
+    std::vector<talvo::Layer> layers;
+    std::vector<float> weights;
+    talvo::DataSet data;
+    talvo::NonFiniteOrigin expected;
+  };
+  const ChunkCase cases[] = {
+      // y = 1e30 x: 1e30 at x = 1, infinite at x = 1e10 (rows 37 and 50 of
+      // the first chunk): row 37's error.
+      {"an output that overflows in the first chunk", kLinear, {1e30f, 0},
+       Rows(1, 1, 1e10f, {37, 50}), {1, 37, 0, 0, -1, "error"}},
+      // Hidden neuron 1's t is x0 + x1, the output 1e20 t, so its signal is
+      // 1e20 * -1e20 t: -4e10 at inputs 1e-30, finite; at inputs 1e9 (row 66,
+      // the second chunk) the error -2e29 is finite and the signal -2e49
+      // overflows: its delta is -inf. Hidden neuron 0 passes nothing back.
+      {"a hidden delta that overflows in the second chunk", kDeep,
+       {0, 0, 0, 1, 1, 0, 0, 1e20f, 0}, Rows(2, 1e-30f, 1e9f, {66}), {1, 66, 0, 1, -1, "delta"}},
+  };
+  for (const ChunkCase& c : cases) {
+    for (const TrainingAlgorithm algorithm :
+         {TrainingAlgorithm::kBatch, TrainingAlgorithm::kRprop}) {
+      SCOPED_TRACE(std::string(c.name) +
+                   (algorithm == TrainingAlgorithm::kBatch ? ", batch" : ", rprop"));
+      talvo::Network net(c.data.inputCount, c.layers);
+      ASSERT_TRUE(net.ImportWeights(c.weights));
+      talvo::TrainingOptions options;
+      options.algorithm = algorithm;
+      options.maxEpochs = 3;
+      const talvo::TrainingResult result = talvo::Train(net, c.data, options);
+      EXPECT_EQ(result.reason, talvo::StopReason::kNonFinite);
+      ASSERT_TRUE(result.nonFinite.has_value());
+      EXPECT_EQ(talvo::NonFiniteOriginText(*result.nonFinite),
+                talvo::NonFiniteOriginText(c.expected));
+      EXPECT_EQ(net.Weights(), c.weights);
     }
   }
 }

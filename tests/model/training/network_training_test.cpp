@@ -1,8 +1,9 @@
 // Train on a talvo::Network against the long-hand reference
 // (model/reference/reference_training.h) bit for bit: every activation in
 // hidden and output layers, every algorithm, steepness, scaling, wide
-// layers, many chunks; every thread count and run; two cases worked by
-// hand.
+// layers, widths and rows around every build's tiles, sums longer than a
+// depth block, many chunks; every kernel build, thread count and run; two
+// cases worked by hand.
 #include "talvo/training.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "kernel_fixture.h"
+#include "model/product/fma_product.h"
 #include "network_support.h"
 #include "reference_net.h"
 #include "reference_training.h"
@@ -92,11 +95,15 @@ std::string Named(Activation hidden, Activation output, ReferenceAlgorithm a) {
          std::to_string(static_cast<int>(a));
 }
 
+// The reference tests once under each kernel build this processor runs.
+class NetworkTrainingKernels : public Kernels {};
+INSTANTIATE_KERNEL_TESTS(NetworkTrainingKernels);
+
 }  // namespace
 
 // Every hidden activation before every output activation, each algorithm,
 // two hidden layers of steepness 0.5 and 1.5, 70 rows (two chunks).
-TEST(NetworkTraining, EveryActivationAndAlgorithmMatchesTheReference) {
+TEST_P(NetworkTrainingKernels, EveryActivationAndAlgorithmMatchesTheReference) {
   std::mt19937 rng(7);
   for (const talvo::ActivationInfo& hidden : talvo::Activations()) {
     if (!talvo::AllowedInHiddenLayer(hidden.activation)) continue;
@@ -155,7 +162,7 @@ const ShapeCase kShapes[] = {
      64 * 200 - 5, Options(ReferenceAlgorithm::kRprop, 2)},
 };
 
-TEST(NetworkTraining, ShapesScalingAndOptionsMatchTheReferenceOnEveryThreadCount) {
+TEST_P(NetworkTrainingKernels, ShapesScalingAndOptionsMatchTheReferenceOnEveryThreadCount) {
   std::mt19937 rng(11);
   for (const ShapeCase& c : kShapes) {
     SCOPED_TRACE(c.name);
@@ -171,7 +178,49 @@ TEST(NetworkTraining, ShapesScalingAndOptionsMatchTheReferenceOnEveryThreadCount
   }
 }
 
-TEST(NetworkTraining, SameBitsOnThreadsOneToEightAndRunAfterRun) {
+// Widths 1 to 40 (every build's partial vectors and tiles, in the forward
+// sums, the hidden signals and the slopes), each with its own row count
+// from 1 to 70 (a chunk's rows 1 to 64 and a second chunk).
+TEST_P(NetworkTrainingKernels, WidthsAndRowsAroundTheTilesMatchTheReference) {
+  std::mt19937 rng(31);
+  for (int32_t w = 1; w <= 40; ++w) {
+    const ReferenceNetwork r{w + 1,
+                             {{w, Activation::kTanh, 1.0f},
+                              {w + 2, Activation::kLeakyRelu, 0.75f},
+                              {w % 5 + 1, Activation::kLogistic, 1.0f}},
+                             {}, {}, {}, {}};
+    const size_t rows = 1 + static_cast<size_t>(w * 7) % 70;
+    const ReferenceAlgorithm a =
+        w % 2 == 0 ? ReferenceAlgorithm::kRprop : ReferenceAlgorithm::kBatch;
+    SCOPED_TRACE("width " + std::to_string(w) + ", " + std::to_string(rows) + " rows");
+    const std::vector<float> weights = RandomWeights(rng, r);
+    const ReferenceRows data = RandomRows(rng, r.inputs, w % 5 + 1, rows, 0.05f, 0.95f);
+    const ReferenceTrainingOptions o = Options(a, 2, 0.05f);
+    ExpectSameRun(ReferenceTrain(r, weights, data, o), TrainNetwork(r, weights, data, o, 1));
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// Forward sums over more inputs than a depth block, and hidden signals over
+// a next layer wider than one.
+TEST_P(NetworkTrainingKernels, SumsLongerThanADepthBlockMatchTheReference) {
+  std::mt19937 rng(41);
+  const int32_t longer = talvo::product::kDepthBlock + 4;
+  const ReferenceNetwork r{longer + 40,
+                           {{40, Activation::kTanh, 1.0f},
+                            {longer, Activation::kLinear, 0.5f},
+                            {3, Activation::kLogistic, 1.0f}},
+                           {}, {}, {}, {}};
+  const std::vector<float> weights = RandomWeights(rng, r);
+  const ReferenceRows data = RandomRows(rng, r.inputs, 3, 70, 0.05f, 0.95f);
+  for (const ReferenceAlgorithm a : kAlgorithms) {
+    SCOPED_TRACE("algorithm " + std::to_string(static_cast<int>(a)));
+    const ReferenceTrainingOptions o = Options(a, 2, 0.01f);
+    ExpectSameRun(ReferenceTrain(r, weights, data, o), TrainNetwork(r, weights, data, o, 1));
+  }
+}
+
+TEST_P(NetworkTrainingKernels, SameBitsOnThreadsOneToEightAndRunAfterRun) {
   std::mt19937 rng(21);
   const ReferenceNetwork r{16,
                            {{32, Activation::kRelu, 1.0f},
