@@ -223,12 +223,13 @@ done
 
 # ---------------------------------------------------------------- running
 # A desktop shell ties a window to its entry through StartupWMClass, which must
-# be the instance part of the window's WM_CLASS.
+# be the instance part of the window's WM_CLASS. The wait is a bound for a
+# program that never shows one, long enough for a start on two busy cores.
 window_class() {
   local pid window instance=""
   GDK_BACKEND=x11 "$1" >/dev/null 2>&1 &
   pid=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -1) || true
+  window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -1) || true
   [ -n "$window" ] && instance=$(xprop -id "$window" WM_CLASS | sed -n 's/.*= "\([^"]*\)".*/\1/p')
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
