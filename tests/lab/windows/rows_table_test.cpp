@@ -113,8 +113,16 @@ TEST_F(RowsTableView, ColumnHeadersStayOverTheirColumnsWhenScrolledSideways) {
     }
     ASSERT_TRUE(gui_test::WaitUntil([&] { return table->GetViewStart().x != last; }))
         << "the wheel did not scroll the rows";
-    last = table->GetViewStart().x;
-    gui_test::Pump(std::chrono::milliseconds(200));
+    // The notches after the first may still be on their way on a busy
+    // machine: the header is compared once the rows have stopped moving.
+    int settled = table->GetViewStart().x;
+    ASSERT_TRUE(gui_test::WaitUntil([&] {
+      gui_test::Pump(std::chrono::milliseconds(200));
+      const bool still = table->GetViewStart().x == settled;
+      settled = table->GetViewStart().x;
+      return still;
+    })) << "the rows kept scrolling";
+    last = settled;
     const wxImage shown = ReadScreenOf(*header);
     header->Refresh();
     header->Update();
