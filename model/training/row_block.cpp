@@ -29,10 +29,9 @@ RowBlock::RowBlock(const Network& network)
   int32_t widest = 0;
   for (int32_t l = 0; l < layers; ++l) {
     views.push_back(network::ViewOf(net, l));
-    packed.emplace_back();
-    packed.back().Pack(views.back());
     widest = std::max(widest, views.back().neurons);
   }
+  packed.resize(static_cast<std::size_t>(layers));
   x.resize(static_cast<std::size_t>(layers) + 1);
   for (int32_t l = 0; l <= layers; ++l) {
     x[l].assign(Offset(kBlockRows, Width(l) + 1), 0.0f);
@@ -42,14 +41,8 @@ RowBlock::RowBlock(const Network& network)
     t.emplace_back(Offset(kBlockRows, view.neurons));
     delta.emplace_back(Offset(kBlockRows, view.neurons));
   }
-  // B of layer l's signals: layer l + 1's weights without their bias
-  // column, its neurons by layer l's.
   for (int32_t l = 0; l + 1 < layers; ++l) {
-    const network::LayerView& next = views[l + 1];
-    const int32_t n = views[l].neurons;
-    nextPacked.emplace_back(arithmetic.packedFloats(next.neurons, n));
-    arithmetic.pack(next.weights, static_cast<std::size_t>(n) + 1, 1, next.neurons, n,
-                    nextPacked.back().data());
+    nextPacked.emplace_back(arithmetic.packedFloats(views[l + 1].neurons, views[l].neurons));
   }
   int32_t widestSlopes = 0;
   for (int32_t l = 0; l < layers; ++l) {
@@ -60,6 +53,22 @@ RowBlock::RowBlock(const Network& network)
   outputSignal.resize(Offset(kBlockRows, OutputCount()));
   outputs.resize(Offset(kBlockRows, OutputCount()));
   desiredScaled.resize(Offset(kBlockRows, OutputCount()));
+  Repack();
+}
+
+void RowBlock::Repack() {
+  for (int32_t l = 0; l < LayerCount(); ++l) {
+    views[l] = network::ViewOf(net, l);
+    packed[l].Pack(views[l]);
+  }
+  // B of layer l's signals: layer l + 1's weights without their bias
+  // column, its neurons by layer l's.
+  for (int32_t l = 0; l + 1 < LayerCount(); ++l) {
+    const network::LayerView& next = views[l + 1];
+    const int32_t n = views[l].neurons;
+    arithmetic.pack(next.weights, static_cast<std::size_t>(n) + 1, 1, next.neurons, n,
+                    nextPacked[static_cast<std::size_t>(l)].data());
+  }
 }
 
 void RowBlock::Forward(const float* const* inputs, int rows) {
