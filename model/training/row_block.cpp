@@ -39,6 +39,7 @@ RowBlock::RowBlock(const Network& network)
   }
   for (const network::LayerView& view : views) {
     t.emplace_back(Offset(kBlockRows, view.neurons));
+    y.emplace_back(Offset(kBlockRows, view.neurons));
     delta.emplace_back(Offset(kBlockRows, view.neurons));
   }
   for (int32_t l = 0; l + 1 < layers; ++l) {
@@ -84,7 +85,13 @@ void RowBlock::Forward(const float* const* inputs, int rows) {
     const auto xStride = static_cast<std::size_t>(view.inputs) + 1;
     const auto tStride = static_cast<std::size_t>(view.neurons);
     network::LayerSums(view, packed[l], X(l, 0), xStride, rows, t[l].data(), tStride);
-    network::Activate(view, t[l].data(), tStride, rows, X(l + 1, 0), tStride + 1);
+    // Activated with the rows back to back, in one loop however few the
+    // neurons, then set out as the next layer's inputs.
+    network::Activate(view, t[l].data(), tStride, rows, y[l].data(), tStride);
+    for (int r = 0; r < rows; ++r) {
+      const float* yr = y[l].data() + Offset(r, view.neurons);
+      std::copy(yr, yr + view.neurons, X(l + 1, r));
+    }
   }
   const int32_t m = OutputCount();
   for (int r = 0; r < rows; ++r) {
@@ -148,11 +155,10 @@ void RowBlock::Backward(Fault* faults) {
     const int32_t n = views[l].neurons;
     if (l < last) HiddenSignals(l);
     const float* signals = l < last ? signal.data() : outputSignal.data();
+    network::Backward(views[l], t[l].data(), y[l].data(), signals, delta[l].data(), count);
+    if (FirstNonFinite(delta[l].data(), n * count) < 0) continue;
     for (int r = 0; r < count; ++r) {
-      const float* g = signals + Offset(r, n);
-      float* dl = delta[l].data() + Offset(r, n);
-      network::Backward(views[l], t[l].data() + Offset(r, n), X(l + 1, r), g, dl);
-      const int32_t bad = faults[r].found ? -1 : FirstNonFinite(dl, n);
+      const int32_t bad = faults[r].found ? -1 : FirstNonFinite(delta[l].data() + Offset(r, n), n);
       if (bad >= 0) faults[r] = {true, l, bad, -1, "delta"};
     }
   }

@@ -98,6 +98,7 @@ private:
   std::vector<std::vector<float>> nextPacked;  // layer l + 1's weights, for l's signals
   std::vector<std::vector<float>> x;      // LayerCount() + 1 blocks of inputs
   std::vector<std::vector<float>> t;      // each layer's steepness x sums
+  std::vector<std::vector<float>> y;      // each layer's outputs, rows back to back
   std::vector<std::vector<float>> delta;  // each layer's deltas
   std::vector<float> signal;              // the block's signals at a hidden layer
   std::vector<float> outputSignal;        // the block's signals at the outputs
