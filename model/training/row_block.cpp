@@ -21,6 +21,22 @@ TALVO_FMA_CLONES void AddTerm(float* __restrict g, const float* __restrict w, fl
   for (int32_t j = 0; j < n; ++j) g[j] = std::fma(w[j], d, g[j]);
 }
 
+// Rows narrower than this are copied column by column: a short row's copy
+// would be a call to memmove each.
+constexpr int32_t kNarrowCopy = 16;
+
+// Row r of `rows` rows of `width` values, from row(r) to dst + r * dstStride.
+template <class Row>
+void CopyRows(Row row, int32_t width, int rows, float* dst, std::size_t dstStride) {
+  if (width >= kNarrowCopy) {
+    for (int r = 0; r < rows; ++r) std::copy(row(r), row(r) + width, dst + r * dstStride);
+    return;
+  }
+  for (int32_t j = 0; j < width; ++j) {
+    for (int r = 0; r < rows; ++r) dst[r * dstStride + static_cast<std::size_t>(j)] = row(r)[j];
+  }
+}
+
 }  // namespace
 
 RowBlock::RowBlock(const Network& network)
@@ -75,7 +91,7 @@ void RowBlock::Repack() {
 void RowBlock::Forward(const float* const* inputs, int rows) {
   count = rows;
   const int32_t n = net.InputCount();
-  for (int r = 0; r < rows; ++r) std::copy(inputs[r], inputs[r] + n, X(0, r));
+  CopyRows([&](int r) { return inputs[r]; }, n, rows, X(0, 0), static_cast<std::size_t>(n) + 1);
   const std::size_t stride0 = static_cast<std::size_t>(n) + 1;
   network::ScaleInputs(net.GetScaling(), n, X(0, 0), stride0, rows);
   for (int32_t l = 0; l < LayerCount(); ++l) {
@@ -88,24 +104,20 @@ void RowBlock::Forward(const float* const* inputs, int rows) {
     // Activated with the rows back to back, in one loop however few the
     // neurons, then set out as the next layer's inputs.
     network::Activate(view, t[l].data(), tStride, rows, y[l].data(), tStride);
-    for (int r = 0; r < rows; ++r) {
-      const float* yr = y[l].data() + Offset(r, view.neurons);
-      std::copy(yr, yr + view.neurons, X(l + 1, r));
-    }
+    const float* yl = y[l].data();
+    CopyRows([&](int r) { return yl + Offset(r, view.neurons); }, view.neurons, rows, X(l + 1, 0),
+             tStride + 1);
   }
   const int32_t m = OutputCount();
-  for (int r = 0; r < rows; ++r) {
-    std::copy(X(LayerCount(), r), X(LayerCount(), r) + m, outputs.data() + Offset(r, m));
-  }
+  // The last layer's outputs, rows back to back already.
+  std::copy(y.back().data(), y.back().data() + Offset(rows, m), outputs.data());
   network::DescaleOutputs(net.GetScaling(), m, outputs.data(), static_cast<std::size_t>(m), rows);
 }
 
 void RowBlock::SquaredErrorSignal(const float* const* desired, double* squares, Fault* faults) {
   const int32_t m = OutputCount();
   const auto stride = static_cast<std::size_t>(m);
-  for (int r = 0; r < count; ++r) {
-    std::copy(desired[r], desired[r] + m, desiredScaled.data() + Offset(r, m));
-  }
+  CopyRows([&](int r) { return desired[r]; }, m, count, desiredScaled.data(), stride);
   network::ScaleDesired(net.GetScaling(), m, desiredScaled.data(), stride, count);
   for (int r = 0; r < count; ++r) {
     const float* y = Outputs(r);
