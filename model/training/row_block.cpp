@@ -70,6 +70,8 @@ RowBlock::RowBlock(const Network& network)
   outputSignal.resize(Offset(kBlockRows, OutputCount()));
   outputs.resize(Offset(kBlockRows, OutputCount()));
   desiredScaled.resize(Offset(kBlockRows, OutputCount()));
+  desiredGiven.resize(Offset(kBlockRows, OutputCount()));
+  errors.resize(Offset(kBlockRows, OutputCount()));
   Repack();
 }
 
@@ -117,23 +119,36 @@ void RowBlock::Forward(const float* const* inputs, int rows) {
 void RowBlock::SquaredErrorSignal(const float* const* desired, double* squares, Fault* faults) {
   const int32_t m = OutputCount();
   const auto stride = static_cast<std::size_t>(m);
-  CopyRows([&](int r) { return desired[r]; }, m, count, desiredScaled.data(), stride);
-  network::ScaleDesired(net.GetScaling(), m, desiredScaled.data(), stride, count);
+  const std::size_t values = Offset(count, m);
+  CopyRows([&](int r) { return desired[r]; }, m, count, desiredGiven.data(), stride);
+  const float* dNet = desiredGiven.data();
+  if (!net.GetScaling().outputScale.empty()) {
+    std::copy(desiredGiven.data(), desiredGiven.data() + values, desiredScaled.data());
+    network::ScaleDesired(net.GetScaling(), m, desiredScaled.data(), stride, count);
+    dNet = desiredScaled.data();
+  }
+  // The block's errors and signals, rows back to back, in loops over all.
+  const float* yNet = y.back().data();
+  float* g = outputSignal.data();
+  for (std::size_t i = 0; i < values; ++i) {
+    errors[i] = desiredGiven[i] - outputs[i];
+    g[i] = dNet[i] - yNet[i];
+  }
   for (int r = 0; r < count; ++r) {
-    const float* y = Outputs(r);
-    const float* yNet = X(LayerCount(), r);
-    const float* dNet = desiredScaled.data() + Offset(r, m);
-    float* g = outputSignal.data() + Offset(r, m);
+    const float* e = errors.data() + Offset(r, m);
     double sum = 0.0;
-    for (int32_t j = 0; j < m; ++j) {
-      const float e = desired[r][j] - y[j];
-      sum += static_cast<double>(e) * static_cast<double>(e);
-      g[j] = dNet[j] - yNet[j];
-      if (!faults[r].found && (NonFinite(e) || NonFinite(g[j]))) {
+    for (int32_t j = 0; j < m; ++j) sum += static_cast<double>(e[j]) * static_cast<double>(e[j]);
+    squares[r] = sum;
+  }
+  const auto n = static_cast<int32_t>(values);
+  if (FirstNonFinite(errors.data(), n) < 0 && FirstNonFinite(g, n) < 0) return;
+  for (int r = 0; r < count; ++r) {
+    for (int32_t j = 0; j < m && !faults[r].found; ++j) {
+      const std::size_t i = Offset(r, m) + static_cast<std::size_t>(j);
+      if (NonFinite(errors[i]) || NonFinite(g[i])) {
         faults[r] = {true, LayerCount() - 1, j, -1, "error"};
       }
     }
-    squares[r] = sum;
   }
 }
 

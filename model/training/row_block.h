@@ -103,7 +103,9 @@ private:
   std::vector<float> signal;              // the block's signals at a hidden layer
   std::vector<float> outputSignal;        // the block's signals at the outputs
   std::vector<float> outputs;             // the block's outputs, descaled
-  std::vector<float> desiredScaled;       // the block's desired outputs, scaled
+  std::vector<float> desiredGiven;        // the block's desired outputs, as given
+  std::vector<float> desiredScaled;       // the same scaled, when the outputs are
+  std::vector<float> errors;              // the block's errors, in the user's units
   mutable std::vector<float> packedB;     // a block's inputs, packed for its slopes
   int count = 0;
 };
