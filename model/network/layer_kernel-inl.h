@@ -99,14 +99,12 @@ inline float EndClamped(const Steps& steps, float y) {
   return y < steps.value[0] ? steps.value[0] : (y > steps.value[5] ? steps.value[5] : y);
 }
 
-// delta_j = steepness * (f'(t_j, y_j) * g_j): one loop an activation, so
-// that it vectorises.
+// delta_j = steepness * (f'(t_j, y_j) * g_j) over n values: one loop an
+// activation, so that it vectorises.
 template <class D>
-void BackwardOf(D slope, const LayerView& layer, const float* t, const float* y, const float* g,
-                float* delta) {
-  for (int32_t j = 0; j < layer.neurons; ++j) {
-    delta[j] = layer.steepness * (slope(t[j], y[j]) * g[j]);
-  }
+void BackwardOf(D slope, float steepness, std::size_t n, const float* t, const float* y,
+                const float* g, float* delta) {
+  for (std::size_t j = 0; j < n; ++j) delta[j] = steepness * (slope(t[j], y[j]) * g[j]);
 }
 
 // softmax's Jacobian times g: delta_i = steepness * (y_i * (g_i - sum_k y_k g_k)).
@@ -118,10 +116,12 @@ void SoftmaxBackward(const LayerView& layer, const float* y, const float* g, flo
   }
 }
 
-// f'(t) as training uses it, from t and the output y.
+// f'(t) as training uses it, from t and the output y, for every row at
+// once but softmax's.
 void Backward(const LayerView& layer, const float* t, const float* y, const float* g,
-              float* delta) {
-  const auto run = [&](auto slope) { BackwardOf(slope, layer, t, y, g, delta); };
+              float* delta, int rows) {
+  const auto values = static_cast<std::size_t>(layer.neurons) * static_cast<std::size_t>(rows);
+  const auto run = [&](auto slope) { BackwardOf(slope, layer.steepness, values, t, y, g, delta); };
   switch (layer.activation) {
     case Activation::kLogistic: return run([](float, float v) { return LogisticSlope(v); });
     case Activation::kTanh: return run([](float, float v) { return TanhSlope(v); });
@@ -138,7 +138,12 @@ void Backward(const LayerView& layer, const float* t, const float* y, const floa
     case Activation::kRelu: return run([](float u, float) { return u > 0.0f ? 1.0f : 0.0f; });
     case Activation::kLeakyRelu:
       return run([](float u, float) { return u > 0.0f ? 1.0f : kLeakySlope; });
-    case Activation::kSoftmax: return SoftmaxBackward(layer, y, g, delta);
+    case Activation::kSoftmax:
+      for (int r = 0; r < rows; ++r) {
+        const std::size_t at = At(r, static_cast<std::size_t>(layer.neurons), 0);
+        SoftmaxBackward(layer, y + at, g + at, delta + at);
+      }
+      return;
   }
 }
 

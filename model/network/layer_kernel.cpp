@@ -117,8 +117,8 @@ void Activate(const LayerView& layer, const float* t, std::size_t tStride, int r
 }
 
 void Backward(const LayerView& layer, const float* t, const float* y, const float* g,
-              float* delta) {
-  ActiveArithmetic().backward(layer, t, y, g, delta);
+              float* delta, int rows) {
+  ActiveArithmetic().backward(layer, t, y, g, delta, rows);
 }
 
 void ScaleInputs(const Scaling& scaling, int32_t inputs, float* x, std::size_t stride, int rows) {

@@ -61,14 +61,15 @@ void LayerSums(const LayerView& layer, const PackedLayer& packed, const float* x
 void Activate(const LayerView& layer, const float* t, std::size_t tStride, int rows, float* y,
               std::size_t yStride);
 
-// The back-propagated signal at the sums s of one row, from the signal g
-// at the outputs y (g_j = dE/dy_j with its sign flipped, the output error
+// The back-propagated signal at the sums s of `rows` rows, from the signal
+// g at the outputs y (g_j = dE/dy_j with its sign flipped, the output error
 // d - y at the output layer): delta_j = steepness * f'(t_j) * g_j, for
-// softmax its Jacobian's product with g. t and y are the row's values of
-// the forward pass. The order of the rounding and the derivative each
+// softmax its Jacobian's product with g. t and y are the rows' values of
+// the forward pass; every array holds the rows back to back, a row the
+// layer's neurons. The order of the rounding and the derivative each
 // activation uses are in model/network/README.md.
 void Backward(const LayerView& layer, const float* t, const float* y, const float* g,
-              float* delta);
+              float* delta, int rows);
 
 // The scaling of talvo/network.h, in place, for `rows` rows.
 void ScaleInputs(const Scaling& scaling, int32_t inputs, float* x, std::size_t stride, int rows);

@@ -34,7 +34,7 @@ struct Arithmetic {
                    float* y, std::size_t yStride);
   // layer_kernel.h's Backward.
   void (*backward)(const LayerView& layer, const float* t, const float* y, const float* g,
-                   float* delta);
+                   float* delta, int rows);
 };
 
 // The build for `isa`; nullptr for one this build or processor lacks.

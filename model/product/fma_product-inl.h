@@ -31,6 +31,15 @@ std::size_t PackedFloats(int32_t depth, int32_t cols) {
          static_cast<std::size_t>(depth);
 }
 
+// Columns [0, count) of a row of B one float apart, then zeros to `width`
+// (a whole number of vectors), a vector at a time.
+inline void PackAdjacent(const float* row, int32_t count, int32_t width, float* packed) {
+  for (int32_t j = 0; j < width; j += kLanes) {
+    const int32_t n = count - j;
+    Store(packed + j, n >= kLanes ? Load(row + j) : (n > 0 ? LoadPartial(row + j, n) : Zero()));
+  }
+}
+
 // B(k, j) = b[k * depthStride + j * colStride] into panels: panel p holds,
 // row by row, columns [p * width, (p + 1) * width), those past `cols` 0.
 void Pack(const float* b, std::size_t depthStride, std::size_t colStride, int32_t depth,
@@ -41,6 +50,10 @@ void Pack(const float* b, std::size_t depthStride, std::size_t colStride, int32_
     for (int32_t k = 0; k < depth; ++k, packed += width) {
       const float* row = b + static_cast<std::size_t>(k) * depthStride +
                          static_cast<std::size_t>(first) * colStride;
+      if (colStride == 1) {
+        PackAdjacent(row, count, width, packed);
+        continue;
+      }
       int32_t j = 0;
       for (; j < count; ++j) packed[j] = row[static_cast<std::size_t>(j) * colStride];
       for (; j < width; ++j) packed[j] = 0.0f;

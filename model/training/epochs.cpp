@@ -69,42 +69,6 @@ PassResult ChunkSlopes(RowBlock& block, const DataSet& data,
   return result;
 }
 
-}  // namespace
-
-PassResult IncrementalEpoch(Network& net, const DataSet& data,
-                            const std::vector<std::size_t>& order, float rate, float momentum,
-                            std::vector<float>& previous) {
-  const network::FloatEnvironment environment;
-  RowBlock block(net);
-  std::vector<float> slopes(previous.size());
-  PassResult result;
-  for (int64_t chunk = 0; chunk < ChunkCount(order.size()); ++chunk) {
-    double squares = 0.0;
-    for (std::size_t p = ChunkBegin(chunk); p < ChunkEnd(chunk, order.size()); ++p) {
-      const BlockRows row = RowsAt(data, order, p, p + 1);
-      double square = 0.0;
-      block.Forward(row.inputs, 1);
-      block.SquaredErrorSignal(row.desired, &square, &result.fault);
-      block.Backward(&result.fault);
-      squares += square;
-      if (!result.fault.found) {
-        block.RowSlopes(0, slopes.data());
-        if (!IncrementalUpdate(net.MutableWeights(), previous.data(), slopes.data(),
-                               slopes.size(), rate, momentum)) {
-          result.fault = FirstNonFiniteWeight(net);
-        }
-      }
-      if (result.fault.found) {
-        result.faultRow = static_cast<int64_t>(order[p]);
-        return result;
-      }
-    }
-    result.squares += squares;
-  }
-  return result;
-}
-
-namespace {
 
 // The chunks of an epoch's slope pass, in units of consecutive chunks that
 // a thread claims at once and whose sums are added together, so that the
@@ -180,13 +144,14 @@ private:
 // ring ahead of the turn.
 class InOrderSums {
 public:
-  InOrderSums(const SlopeUnits& units, std::size_t weights, std::vector<float>& slopes)
-      : units(units), slopes(slopes) {
-    const int64_t ring = kSlotsPerThread * units.threads;
-    slots.reserve(static_cast<std::size_t>(ring));
-    for (int64_t i = 0; i < ring; ++i) slots.emplace_back(units.chunksPerUnit, weights);
-    ready.assign(slots.size(), false);
-  }
+  // Slots a ring holds for each thread.
+  static constexpr int64_t kSlotsPerThread = 4;
+
+  // `slots` is a ring of kSlotsPerThread slots a thread, each for
+  // units.chunksPerUnit chunks; `ready` as many flags, all false.
+  InOrderSums(const SlopeUnits& units, std::vector<UnitSlopes>& slots, std::vector<bool>& ready,
+              std::vector<float>& slopes)
+      : units(units), slopes(slopes), slots(slots), ready(ready) {}
 
   // The slot for `unit`, once the unit a ring before it has been added;
   // nothing when a fault has stopped the epoch.
@@ -220,8 +185,6 @@ public:
   const PassResult& Total() const { return total; }
 
 private:
-  static constexpr int64_t kSlotsPerThread = 4;
-
   int64_t Ring() const { return static_cast<int64_t>(slots.size()); }
   std::size_t Index(int64_t unit) const { return static_cast<std::size_t>(unit % Ring()); }
 
@@ -243,8 +206,8 @@ private:
 
   const SlopeUnits& units;
   std::vector<float>& slopes;
-  std::vector<UnitSlopes> slots;
-  std::vector<bool> ready;
+  std::vector<UnitSlopes>& slots;
+  std::vector<bool>& ready;
   std::mutex mutex;
   std::condition_variable free;
   int64_t turn = 0;
@@ -254,6 +217,48 @@ private:
 
 }  // namespace
 
+struct EpochStorage::Parts {
+  explicit Parts(const Network& net) : net(net) {}
+
+  // Share `share`'s block, made on first use or for another kernel build,
+  // and packed for the weights as they are when `repack`.
+  RowBlock& Block(int32_t share, bool repack) {
+    const auto s = static_cast<std::size_t>(share);
+    std::unique_ptr<RowBlock>& block = blocks[s];
+    if (block == nullptr || !block->ForActiveKernels()) {
+      block = std::make_unique<RowBlock>(net);
+    } else if (repack) {
+      block->Repack();
+    }
+    return *block;
+  }
+
+  // The blocks and the ring for an epoch of `units`; keeps what fits.
+  void SizeRing(const SlopeUnits& units, std::size_t weights) {
+    if (blocks.size() < static_cast<std::size_t>(units.threads)) {
+      blocks.resize(static_cast<std::size_t>(units.threads));
+    }
+    const auto ring = static_cast<std::size_t>(InOrderSums::kSlotsPerThread * units.threads);
+    if (slots.size() != ring || slotChunks != units.chunksPerUnit) {
+      slots.clear();
+      slots.reserve(ring);
+      for (std::size_t i = 0; i < ring; ++i) slots.emplace_back(units.chunksPerUnit, weights);
+      slotChunks = units.chunksPerUnit;
+    }
+    ready.assign(ring, false);
+  }
+
+  const Network& net;
+  std::vector<std::unique_ptr<RowBlock>> blocks{1};  // one for each share
+  std::vector<UnitSlopes> slots;  // the ring in which units' sums wait
+  int64_t slotChunks = 0;         // the chunks of each slot
+  std::vector<bool> ready;        // for each slot, whether its unit has ended
+  std::vector<float> rowSlopes;   // one row's slopes, in weight order
+};
+
+EpochStorage::EpochStorage(const Network& net) : parts(std::make_unique<Parts>(net)) {}
+EpochStorage::~EpochStorage() = default;
+
 int32_t SlopeEpochThreads(const Network& net, std::size_t rows, int32_t requested) {
   const int64_t chunks = ChunkCount(rows);
   return threads::ThreadsFor(chunks * ChunkTerms(net), threads::kTrainingCosts, requested,
@@ -262,14 +267,16 @@ int32_t SlopeEpochThreads(const Network& net, std::size_t rows, int32_t requeste
 
 PassResult SlopeEpoch(const Network& net, const DataSet& data,
                       const std::vector<std::size_t>& order, int32_t threads,
-                      std::vector<float>& slopes) {
+                      std::vector<float>& slopes, EpochStorage& storage) {
+  EpochStorage::Parts& parts = storage.Get();
   const SlopeUnits units = UnitsOf(net, order.size(), threads);
   std::fill(slopes.begin(), slopes.end(), 0.0f);
-  InOrderSums sums(units, slopes.size(), slopes);
+  parts.SizeRing(units, slopes.size());
+  InOrderSums sums(units, parts.slots, parts.ready, slopes);
   std::atomic<int64_t> nextUnit{0};
-  threads::RunShares(units.threads, [&](int32_t) {
+  threads::RunShares(units.threads, [&](int32_t share) {
     const network::FloatEnvironment environment;
-    RowBlock block(net);
+    RowBlock& block = parts.Block(share, true);
     for (int64_t u; (u = nextUnit.fetch_add(1)) < units.Count();) {
       UnitSlopes* slot = sums.SlotFor(u);
       if (slot == nullptr) return;
@@ -282,8 +289,14 @@ PassResult SlopeEpoch(const Network& net, const DataSet& data,
 
 double SquaredErrors(const Network& net, const DataSet& data,
                      const std::vector<std::size_t>& order) {
+  EpochStorage storage(net);
+  return SquaredErrors(data, order, storage);
+}
+
+double SquaredErrors(const DataSet& data, const std::vector<std::size_t>& order,
+                     EpochStorage& storage) {
   const network::FloatEnvironment environment;
-  RowBlock block(net);
+  RowBlock& block = storage.Get().Block(0, true);
   double total = 0.0;
   for (int64_t chunk = 0; chunk < ChunkCount(order.size()); ++chunk) {
     double squares = 0.0;
@@ -299,6 +312,41 @@ double SquaredErrors(const Network& net, const DataSet& data,
     total += squares;
   }
   return total;
+}
+
+PassResult IncrementalEpoch(Network& net, const DataSet& data,
+                            const std::vector<std::size_t>& order, float rate, float momentum,
+                            std::vector<float>& previous, EpochStorage& storage) {
+  const network::FloatEnvironment environment;
+  // Blocks of one row read the weights as they are: no pack is needed.
+  RowBlock& block = storage.Get().Block(0, false);
+  std::vector<float>& slopes = storage.Get().rowSlopes;
+  slopes.resize(previous.size());
+  PassResult result;
+  for (int64_t chunk = 0; chunk < ChunkCount(order.size()); ++chunk) {
+    double squares = 0.0;
+    for (std::size_t p = ChunkBegin(chunk); p < ChunkEnd(chunk, order.size()); ++p) {
+      const BlockRows row = RowsAt(data, order, p, p + 1);
+      double square = 0.0;
+      block.Forward(row.inputs, 1);
+      block.SquaredErrorSignal(row.desired, &square, &result.fault);
+      block.Backward(&result.fault);
+      squares += square;
+      if (!result.fault.found) {
+        block.RowSlopes(0, slopes.data());
+        if (!IncrementalUpdate(net.MutableWeights(), previous.data(), slopes.data(),
+                               slopes.size(), rate, momentum)) {
+          result.fault = FirstNonFiniteWeight(net);
+        }
+      }
+      if (result.fault.found) {
+        result.faultRow = static_cast<int64_t>(order[p]);
+        return result;
+      }
+    }
+    result.squares += squares;
+  }
+  return result;
 }
 
 }  // namespace talvo::training

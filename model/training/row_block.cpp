@@ -21,6 +21,22 @@ TALVO_FMA_CLONES void AddTerm(float* __restrict g, const float* __restrict w, fl
   for (int32_t j = 0; j < n; ++j) g[j] = std::fma(w[j], d, g[j]);
 }
 
+// Rows narrower than this are copied column by column: a short row's copy
+// would be a call to memmove each.
+constexpr int32_t kNarrowCopy = 16;
+
+// Row r of `rows` rows of `width` values, from row(r) to dst + r * dstStride.
+template <class Row>
+void CopyRows(Row row, int32_t width, int rows, float* dst, std::size_t dstStride) {
+  if (width >= kNarrowCopy) {
+    for (int r = 0; r < rows; ++r) std::copy(row(r), row(r) + width, dst + r * dstStride);
+    return;
+  }
+  for (int32_t j = 0; j < width; ++j) {
+    for (int r = 0; r < rows; ++r) dst[r * dstStride + static_cast<std::size_t>(j)] = row(r)[j];
+  }
+}
+
 }  // namespace
 
 RowBlock::RowBlock(const Network& network)
@@ -29,10 +45,9 @@ RowBlock::RowBlock(const Network& network)
   int32_t widest = 0;
   for (int32_t l = 0; l < layers; ++l) {
     views.push_back(network::ViewOf(net, l));
-    packed.emplace_back();
-    packed.back().Pack(views.back());
     widest = std::max(widest, views.back().neurons);
   }
+  packed.resize(static_cast<std::size_t>(layers));
   x.resize(static_cast<std::size_t>(layers) + 1);
   for (int32_t l = 0; l <= layers; ++l) {
     x[l].assign(Offset(kBlockRows, Width(l) + 1), 0.0f);
@@ -40,16 +55,11 @@ RowBlock::RowBlock(const Network& network)
   }
   for (const network::LayerView& view : views) {
     t.emplace_back(Offset(kBlockRows, view.neurons));
+    y.emplace_back(Offset(kBlockRows, view.neurons));
     delta.emplace_back(Offset(kBlockRows, view.neurons));
   }
-  // B of layer l's signals: layer l + 1's weights without their bias
-  // column, its neurons by layer l's.
   for (int32_t l = 0; l + 1 < layers; ++l) {
-    const network::LayerView& next = views[l + 1];
-    const int32_t n = views[l].neurons;
-    nextPacked.emplace_back(arithmetic.packedFloats(next.neurons, n));
-    arithmetic.pack(next.weights, static_cast<std::size_t>(n) + 1, 1, next.neurons, n,
-                    nextPacked.back().data());
+    nextPacked.emplace_back(arithmetic.packedFloats(views[l + 1].neurons, views[l].neurons));
   }
   int32_t widestSlopes = 0;
   for (int32_t l = 0; l < layers; ++l) {
@@ -60,12 +70,30 @@ RowBlock::RowBlock(const Network& network)
   outputSignal.resize(Offset(kBlockRows, OutputCount()));
   outputs.resize(Offset(kBlockRows, OutputCount()));
   desiredScaled.resize(Offset(kBlockRows, OutputCount()));
+  desiredGiven.resize(Offset(kBlockRows, OutputCount()));
+  errors.resize(Offset(kBlockRows, OutputCount()));
+  Repack();
+}
+
+void RowBlock::Repack() {
+  for (int32_t l = 0; l < LayerCount(); ++l) {
+    views[l] = network::ViewOf(net, l);
+    packed[l].Pack(views[l]);
+  }
+  // B of layer l's signals: layer l + 1's weights without their bias
+  // column, its neurons by layer l's.
+  for (int32_t l = 0; l + 1 < LayerCount(); ++l) {
+    const network::LayerView& next = views[l + 1];
+    const int32_t n = views[l].neurons;
+    arithmetic.pack(next.weights, static_cast<std::size_t>(n) + 1, 1, next.neurons, n,
+                    nextPacked[static_cast<std::size_t>(l)].data());
+  }
 }
 
 void RowBlock::Forward(const float* const* inputs, int rows) {
   count = rows;
   const int32_t n = net.InputCount();
-  for (int r = 0; r < rows; ++r) std::copy(inputs[r], inputs[r] + n, X(0, r));
+  CopyRows([&](int r) { return inputs[r]; }, n, rows, X(0, 0), static_cast<std::size_t>(n) + 1);
   const std::size_t stride0 = static_cast<std::size_t>(n) + 1;
   network::ScaleInputs(net.GetScaling(), n, X(0, 0), stride0, rows);
   for (int32_t l = 0; l < LayerCount(); ++l) {
@@ -75,37 +103,52 @@ void RowBlock::Forward(const float* const* inputs, int rows) {
     const auto xStride = static_cast<std::size_t>(view.inputs) + 1;
     const auto tStride = static_cast<std::size_t>(view.neurons);
     network::LayerSums(view, packed[l], X(l, 0), xStride, rows, t[l].data(), tStride);
-    network::Activate(view, t[l].data(), tStride, rows, X(l + 1, 0), tStride + 1);
+    // Activated with the rows back to back, in one loop however few the
+    // neurons, then set out as the next layer's inputs.
+    network::Activate(view, t[l].data(), tStride, rows, y[l].data(), tStride);
+    const float* yl = y[l].data();
+    CopyRows([&](int r) { return yl + Offset(r, view.neurons); }, view.neurons, rows, X(l + 1, 0),
+             tStride + 1);
   }
   const int32_t m = OutputCount();
-  for (int r = 0; r < rows; ++r) {
-    std::copy(X(LayerCount(), r), X(LayerCount(), r) + m, outputs.data() + Offset(r, m));
-  }
+  // The last layer's outputs, rows back to back already.
+  std::copy(y.back().data(), y.back().data() + Offset(rows, m), outputs.data());
   network::DescaleOutputs(net.GetScaling(), m, outputs.data(), static_cast<std::size_t>(m), rows);
 }
 
 void RowBlock::SquaredErrorSignal(const float* const* desired, double* squares, Fault* faults) {
   const int32_t m = OutputCount();
   const auto stride = static_cast<std::size_t>(m);
-  for (int r = 0; r < count; ++r) {
-    std::copy(desired[r], desired[r] + m, desiredScaled.data() + Offset(r, m));
+  const std::size_t values = Offset(count, m);
+  CopyRows([&](int r) { return desired[r]; }, m, count, desiredGiven.data(), stride);
+  const float* dNet = desiredGiven.data();
+  if (!net.GetScaling().outputScale.empty()) {
+    std::copy(desiredGiven.data(), desiredGiven.data() + values, desiredScaled.data());
+    network::ScaleDesired(net.GetScaling(), m, desiredScaled.data(), stride, count);
+    dNet = desiredScaled.data();
   }
-  network::ScaleDesired(net.GetScaling(), m, desiredScaled.data(), stride, count);
+  // The block's errors and signals, rows back to back, in loops over all.
+  const float* yNet = y.back().data();
+  float* g = outputSignal.data();
+  for (std::size_t i = 0; i < values; ++i) {
+    errors[i] = desiredGiven[i] - outputs[i];
+    g[i] = dNet[i] - yNet[i];
+  }
   for (int r = 0; r < count; ++r) {
-    const float* y = Outputs(r);
-    const float* yNet = X(LayerCount(), r);
-    const float* dNet = desiredScaled.data() + Offset(r, m);
-    float* g = outputSignal.data() + Offset(r, m);
+    const float* e = errors.data() + Offset(r, m);
     double sum = 0.0;
-    for (int32_t j = 0; j < m; ++j) {
-      const float e = desired[r][j] - y[j];
-      sum += static_cast<double>(e) * static_cast<double>(e);
-      g[j] = dNet[j] - yNet[j];
-      if (!faults[r].found && (NonFinite(e) || NonFinite(g[j]))) {
+    for (int32_t j = 0; j < m; ++j) sum += static_cast<double>(e[j]) * static_cast<double>(e[j]);
+    squares[r] = sum;
+  }
+  const auto n = static_cast<int32_t>(values);
+  if (FirstNonFinite(errors.data(), n) < 0 && FirstNonFinite(g, n) < 0) return;
+  for (int r = 0; r < count; ++r) {
+    for (int32_t j = 0; j < m && !faults[r].found; ++j) {
+      const std::size_t i = Offset(r, m) + static_cast<std::size_t>(j);
+      if (NonFinite(errors[i]) || NonFinite(g[i])) {
         faults[r] = {true, LayerCount() - 1, j, -1, "error"};
       }
     }
-    squares[r] = sum;
   }
 }
 
@@ -139,11 +182,10 @@ void RowBlock::Backward(Fault* faults) {
     const int32_t n = views[l].neurons;
     if (l < last) HiddenSignals(l);
     const float* signals = l < last ? signal.data() : outputSignal.data();
+    network::Backward(views[l], t[l].data(), y[l].data(), signals, delta[l].data(), count);
+    if (FirstNonFinite(delta[l].data(), n * count) < 0) continue;
     for (int r = 0; r < count; ++r) {
-      const float* g = signals + Offset(r, n);
-      float* dl = delta[l].data() + Offset(r, n);
-      network::Backward(views[l], t[l].data() + Offset(r, n), X(l + 1, r), g, dl);
-      const int32_t bad = faults[r].found ? -1 : FirstNonFinite(dl, n);
+      const int32_t bad = faults[r].found ? -1 : FirstNonFinite(delta[l].data() + Offset(r, n), n);
       if (bad >= 0) faults[r] = {true, l, bad, -1, "delta"};
     }
   }

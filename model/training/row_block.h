@@ -35,14 +35,19 @@ struct Fault {
 // layer's inputs are held row by row with the bias input -1 after them,
 // so that a layer's slopes are one product over its weights. Sized once;
 // no step allocates. The weights are packed for the block's products when
-// it is made: blocks of more than one row run on those, so the network's
-// weights must not change while it lives unless every block is of one row,
-// which reads them as they are at the call.
+// it is made and at each Repack: blocks of more than one row run on those,
+// so after the network's weights change, Repack comes before the next such
+// block; a block of one row reads them as they are at the call.
 class RowBlock {
 public:
   explicit RowBlock(const Network& net);
   RowBlock(const RowBlock&) = delete;
   RowBlock& operator=(const RowBlock&) = delete;
+
+  // Packs the network's weights as they are now, in the storage it has.
+  void Repack();
+  // Whether the block's packs are for the kernel build now active.
+  bool ForActiveKernels() const { return &arithmetic == &network::ActiveArithmetic(); }
 
   // The forward pass of rows 0 .. count - 1 (count <= kBlockRows), row r's
   // inputs in the user's units at inputs[r].
@@ -93,11 +98,14 @@ private:
   std::vector<std::vector<float>> nextPacked;  // layer l + 1's weights, for l's signals
   std::vector<std::vector<float>> x;      // LayerCount() + 1 blocks of inputs
   std::vector<std::vector<float>> t;      // each layer's steepness x sums
+  std::vector<std::vector<float>> y;      // each layer's outputs, rows back to back
   std::vector<std::vector<float>> delta;  // each layer's deltas
   std::vector<float> signal;              // the block's signals at a hidden layer
   std::vector<float> outputSignal;        // the block's signals at the outputs
   std::vector<float> outputs;             // the block's outputs, descaled
-  std::vector<float> desiredScaled;       // the block's desired outputs, scaled
+  std::vector<float> desiredGiven;        // the block's desired outputs, as given
+  std::vector<float> desiredScaled;       // the same scaled, when the outputs are
+  std::vector<float> errors;              // the block's errors, in the user's units
   mutable std::vector<float> packedB;     // a block's inputs, packed for its slopes
   int count = 0;
 };

@@ -105,7 +105,7 @@ private:
   // The epoch `epoch` and its errors, in the floating-point state of the
   // rules; none, recording where, when a value became NaN or infinite.
   std::optional<EpochReport> TrainedEpoch(int64_t epoch);
-  double ValidationError() const;
+  double ValidationError();
   // The stop after a finite epoch, if any.
   std::optional<StopReason> StopAfter(const EpochReport& report);
   // No epoch runs: the last epoch's report and why.
@@ -125,6 +125,7 @@ private:
   int32_t threads;
   training::Shuffler shuffler;
   RowSplit rows;                // training rows in this epoch's order; the held-out ones
+  training::EpochStorage storage{net};  // the epochs' working storage
   std::vector<float> previous;  // incremental: each weight's last change
   std::vector<float> slopes;    // batch, iRPROP-: the epoch's summed slopes
   std::vector<float> previousSlopes;  // iRPROP-: the last epoch's summed slopes
@@ -147,9 +148,9 @@ PassResult TrainingSession::State::Epoch() {
   if (options.shuffle) shuffler.Shuffle(order);
   if (options.algorithm == TrainingAlgorithm::kIncremental) {
     return training::IncrementalEpoch(net, data, order, options.rate, options.momentum,
-                                      previous);
+                                      previous, storage);
   }
-  PassResult pass = training::SlopeEpoch(net, data, order, threads, slopes);
+  PassResult pass = training::SlopeEpoch(net, data, order, threads, slopes, storage);
   if (pass.fault.found) return pass;
   if (options.algorithm == TrainingAlgorithm::kBatch) {
     const auto c = static_cast<float>(static_cast<double>(options.rate) /
@@ -179,9 +180,9 @@ std::optional<EpochReport> TrainingSession::State::TrainedEpoch(int64_t epoch) {
   return EpochReport{epoch, trainingError, ValidationError()};
 }
 
-double TrainingSession::State::ValidationError() const {
+double TrainingSession::State::ValidationError() {
   if (rows.validation.empty()) return kNoError;
-  return training::SquaredErrors(net, data, rows.validation) /
+  return training::SquaredErrors(data, rows.validation, storage) /
          (static_cast<double>(rows.validation.size()) * data.outputCount);
 }
 

@@ -44,7 +44,7 @@ Pass PassAt(Activation a, float steepness, float s, float g) {
   float y;
   Activate(layer, &t, 1, 1, &y, 1);
   float delta;
-  Backward(layer, &t, &y, &g, &delta);
+  Backward(layer, &t, &y, &g, &delta, 1);
   return {y, delta};
 }
 
@@ -158,7 +158,7 @@ TEST(Backward, SoftmaxGivesItsJacobiansProduct) {
   Activate(layer, t, 4, 1, y, 4);
   const float g[4] = {0.5f, -1.0f, 0.25f, 2.0f};
   float delta[4];
-  Backward(layer, t, y, g, delta);
+  Backward(layer, t, y, g, delta, 1);
   // d/ds_i of sum_j g_j softmax(steepness * s)_j, s_i = w_i - bias_i.
   std::vector<double> s = {0.3 - 0.1, -1.2 - 0.4, 2.0 + 0.5, 0.0 - 0.2};
   for (int i = 0; i < 4; ++i) {
@@ -176,6 +176,33 @@ TEST(Backward, SoftmaxGivesItsJacobiansProduct) {
         (loss(s[static_cast<std::size_t>(i)] + h) - loss(s[static_cast<std::size_t>(i)] - h)) /
         (2 * h);
     EXPECT_NEAR(delta[i], want, 1e-6 + 1e-6 * std::fabs(want)) << i;
+  }
+}
+
+// Rows given to Backward at once give each row's deltas as that row alone
+// does: a softmax row's sum must not reach into the next row. Three rows
+// of three neurons with sums on both sides of every piece's ends.
+TEST(Backward, RowsAtOnceGiveEachRowsOwnDeltas) {
+  const Activation all[] = {Activation::kLogistic,   Activation::kTanh,
+                            Activation::kLinear,     Activation::kLinearPiece,
+                            Activation::kRelu,       Activation::kLeakyRelu,
+                            Activation::kStepwise,   Activation::kStepwiseSymmetric,
+                            Activation::kSoftmax,    Activation::kLinearPieceSymmetric};
+  const float t[9] = {-2.5f, 0.0f, 0.4f, 1.5f, -0.3f, 0.9f, 3.0f, -1.2f, 0.05f};
+  const float g[9] = {0.5f, -1.0f, 0.25f, 2.0f, -0.75f, 1.5f, -0.125f, 0.3f, -2.0f};
+  const float weights[3 * 2] = {};
+  for (Activation a : all) {
+    SCOPED_TRACE(static_cast<int>(a));
+    const LayerView layer{1, 3, a, 0.75f, weights};
+    float y[9];
+    Activate(layer, t, 3, 3, y, 3);
+    float together[9];
+    Backward(layer, t, y, g, together, 3);
+    for (int r = 0; r < 3; ++r) {
+      float alone[3];
+      Backward(layer, t + 3 * r, y + 3 * r, g + 3 * r, alone, 1);
+      for (int j = 0; j < 3; ++j) EXPECT_EQ(together[3 * r + j], alone[j]) << r << ' ' << j;
+    }
   }
 }
 
