@@ -16,6 +16,18 @@ TALVO_OUT_OF_LINE __m128 TinyRedo(const NeuronLayer& layer, __m128 x, int32_t n)
   return _mm_load_ps(out);
 }
 
+// p[0 .. count) in lanes 0 .. count - 1 (count <= 4), zeros above, reading
+// nothing past them: on AVX-512 a load under a mask, which is as quick as a
+// plain load.
+template <KernelIsa isa>
+TALVO_INLINE __m128 LoadFirst(const float* p, int32_t count) {
+  if constexpr (isa == KernelIsa::kAvx512) {
+    return _mm_maskz_loadu_ps(static_cast<__mmask8>((1u << count) - 1), p);
+  } else {
+    return _mm_maskload_ps(p, _mm_cmpgt_epi32(_mm_set1_epi32(count), _mm_setr_epi32(0, 1, 2, 3)));
+  }
+}
+
 // The weights of a tiny layer of N inputs by column: lane j of column k is
 // weight k of neuron j, the bias weight in column N. Lanes past the last
 // neuron repeat it. Nothing here waits on the layer's inputs.
@@ -31,11 +43,8 @@ struct TinyColumns {
     }
     // Row j holds neuron j's first min(N + 1, 4) weights, read no further.
     constexpr int kRow = N + 1 < 4 ? N + 1 : 4;
-    const __m128i inRow = _mm_cmpgt_epi32(_mm_set1_epi32(kRow), _mm_setr_epi32(0, 1, 2, 3));
-    __m128 r0 = _mm_maskload_ps(w[0], inRow);
-    __m128 r1 = _mm_maskload_ps(w[1], inRow);
-    __m128 r2 = _mm_maskload_ps(w[2], inRow);
-    __m128 r3 = _mm_maskload_ps(w[3], inRow);
+    const __m128 r0 = LoadFirst<kIsa>(w[0], kRow), r1 = LoadFirst<kIsa>(w[1], kRow);
+    const __m128 r2 = LoadFirst<kIsa>(w[2], kRow), r3 = LoadFirst<kIsa>(w[3], kRow);
     const __m128 lo01 = _mm_unpacklo_ps(r0, r1), hi01 = _mm_unpackhi_ps(r0, r1);
     const __m128 lo23 = _mm_unpacklo_ps(r2, r3), hi23 = _mm_unpackhi_ps(r2, r3);
     const __m128 t[4] = {_mm_movelh_ps(lo01, lo23), _mm_movehl_ps(lo23, lo01),
@@ -83,10 +92,9 @@ TALVO_INLINE __m128 TinyLayer(const NeuronLayer& layer, __m128 x, bool nearest) 
 // A tiny network's pass (see NetworkKernel); its inputs are read lane by
 // lane, never past inputCount.
 TALVO_INLINE void TinyNetwork(const NetView& net, const float* inputs, float* outputs) {
-  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
   const bool nearest = RoundsToNearest();
   int32_t width = net.inputCount;
-  __m128 x = _mm_maskload_ps(inputs, _mm_cmpgt_epi32(_mm_set1_epi32(width), lane));
+  __m128 x = LoadFirst<kIsa>(inputs, width);
   for (int32_t i = 0; i < net.layerCount; ++i) {
     const NeuronLayer& layer = net.layers[i];
     switch (width) {
