@@ -46,8 +46,7 @@ constexpr KernelIsa kIsas[] = {KernelIsa::kPlain, KernelIsa::kAvx2, KernelIsa::k
 KernelIsa DetectIsa() {
 #if TALVO_X86_KERNELS
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-      __builtin_cpu_supports("avx512dq")) {
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) {
     return KernelIsa::kAvx512;
   }
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {

@@ -1,4 +1,4 @@
-// The kernels for processors with AVX-512 (F, VL and DQ): each group of eight
+// The kernels for processors with AVX-512 (F and VL): each group of eight
 // neurons held as one vector of eight doubles, and for chunks too narrow to
 // keep the converters busy, checked float chains.
 #include "model/kernels/x86/x86_kernels.h"
@@ -20,7 +20,7 @@
 #include "model/kernels/x86/target.h"
 #include "talvo/feed_forward_net.h"
 
-TALVO_BEGIN_TARGET("avx512f,avx512vl,avx512dq,avx2,fma")
+TALVO_BEGIN_TARGET("avx512f,avx512vl,avx2,fma")
 namespace talvo::kernels::avx512 {
 namespace {
 

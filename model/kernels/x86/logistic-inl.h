@@ -93,8 +93,6 @@ TALVO_INLINE __m256d OnePlusNegExpByTable(__m256d s) {
   static_assert(isa == KernelIsa::kAvx512);
   const __m256d u = _mm256_mul_pd(s, Splat(-8.0 / kLn2));
   const __m256d n = _mm256_round_pd(u, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-  // u - n in one step, beside the rounding rather than after it.
-  const __m256d g = _mm256_reduce_pd(u, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
   // n + 1.5 * 2^52 holds n, of magnitude below 2^10, in its low bits: the
   // low three pick j, and those above, shifted into the exponent field,
   // multiply by 2^k (modulo 2^64, so for negative k too); the scaled entry
@@ -104,7 +102,7 @@ TALVO_INLINE __m256d OnePlusNegExpByTable(__m256d s) {
       _mm256_permutex2var_pd(_mm256_loadu_pd(kEighthPowers), bits, _mm256_loadu_pd(kEighthPowers + 4));
   const __m256i scale = _mm256_slli_epi64(_mm256_srli_epi64(bits, 3), 52);
   const __m256d scaled = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(entry), scale));
-  return _mm256_fmadd_pd(scaled, TwoPowerEighth(g), Splat(1.0));
+  return _mm256_fmadd_pd(scaled, TwoPowerEighth(_mm256_sub_pd(u, n)), Splat(1.0));
 }
 
 // 1 + e^-s for |s| <= kExpLimit: by the table where AVX-512 has its
