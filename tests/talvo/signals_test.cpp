@@ -80,7 +80,8 @@ TEST(Signals, FirstInterruptWritesTheEpochsTrainedAndExits130) {
     EXPECT_EQ(end.code, 130) << err;
     const int64_t epochs = InterruptedEpochs(err);
     ASSERT_GE(epochs, 1) << err;
-    const std::string said = "interrupted after " + std::to_string(epochs) + " epochs\n";
+    const std::string said =
+        "interrupted after " + std::to_string(epochs) + (epochs == 1 ? " epoch\n" : " epochs\n");
     if (quiet) {
       EXPECT_EQ(err, said);
     } else {
