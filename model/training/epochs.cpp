@@ -44,18 +44,27 @@ BlockRows RowsAt(const DataSet& data, const std::vector<std::size_t>& order, std
   return rows;
 }
 
-// The squares and slopes of one chunk, each summed from zero row by row:
-// a chunk is one block.
+// A chunk is one block.
 static_assert(kBlockRows == kTrainingChunkRows);
+
+// The forward pass of chunk `chunk` and its rows' squared errors and first
+// faults; returns the chunk's rows.
+BlockRows ChunkErrors(RowBlock& block, const DataSet& data, const std::vector<std::size_t>& order,
+                      int64_t chunk, double* squares, Fault* faults) {
+  const BlockRows rows = RowsAt(data, order, ChunkBegin(chunk), ChunkEnd(chunk, order.size()));
+  block.Forward(rows.inputs, rows.count);
+  block.SquaredErrorSignal(rows.desired, squares, faults);
+  return rows;
+}
+
+// The squares and slopes of one chunk, each summed from zero row by row.
 PassResult ChunkSlopes(RowBlock& block, const DataSet& data,
                        const std::vector<std::size_t>& order, int64_t chunk, float* slopes) {
   PassResult result;
   const std::size_t first = ChunkBegin(chunk);
-  const BlockRows rows = RowsAt(data, order, first, ChunkEnd(chunk, order.size()));
   double squares[kBlockRows];
   Fault faults[kBlockRows];
-  block.Forward(rows.inputs, rows.count);
-  block.SquaredErrorSignal(rows.desired, squares, faults);
+  const BlockRows rows = ChunkErrors(block, data, order, chunk, squares, faults);
   block.Backward(faults);
   for (int b = 0; b < rows.count; ++b) {
     result.squares += squares[b];
@@ -299,16 +308,11 @@ double SquaredErrors(const DataSet& data, const std::vector<std::size_t>& order,
   RowBlock& block = storage.Get().Block(0, true);
   double total = 0.0;
   for (int64_t chunk = 0; chunk < ChunkCount(order.size()); ++chunk) {
+    double rowSquares[kBlockRows];
+    Fault faults[kBlockRows];
+    const BlockRows rows = ChunkErrors(block, data, order, chunk, rowSquares, faults);
     double squares = 0.0;
-    const std::size_t end = ChunkEnd(chunk, order.size());
-    for (std::size_t first = ChunkBegin(chunk); first < end; first += kBlockRows) {
-      const BlockRows rows = RowsAt(data, order, first, end);
-      double rowSquares[kBlockRows];
-      Fault faults[kBlockRows];
-      block.Forward(rows.inputs, rows.count);
-      block.SquaredErrorSignal(rows.desired, rowSquares, faults);
-      for (int b = 0; b < rows.count; ++b) squares += rowSquares[b];
-    }
+    for (int b = 0; b < rows.count; ++b) squares += rowSquares[b];
     total += squares;
   }
   return total;
