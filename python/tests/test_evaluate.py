@@ -110,16 +110,19 @@ def test_unconvertible_inputs_are_type_errors():
 
 # Runs in a fresh process, whose peak resident size says whether anything
 # the size of the input was allocated and written: a float32 C-contiguous
-# input of 64 MiB must be read where it lies, a Fortran-ordered one must be
+# input of 128 MiB must be read where it lies, a Fortran-ordered one must be
 # copied (the check that the measure sees a copy). Nothing larger than the
 # arrays is ever allocated, so each evaluation starts at the peak, and
-# evaluating itself allocates only the (small) output and threads' stacks.
+# evaluating itself allocates only the (small) output. The library's threads
+# start, with their stacks (and AddressSanitizer's records of them), in an
+# evaluation on every core before the measure.
 PEAK_GROWTH = """
-import json, resource, numpy as np, talvo
+import json, os, resource, numpy as np, talvo
 def peak():
     return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
 net = talvo.Network(1024, 1, 0, 0)
-x = np.random.default_rng(1).standard_normal((16384, 1024), dtype=np.float32)
+x = np.random.default_rng(1).standard_normal((32768, 1024), dtype=np.float32)
+net.evaluate(x[:256], threads=len(os.sched_getaffinity(0)))
 growth = {}
 for name, array in [("c", x), ("fortran", np.asfortranarray(x))]:
     before = peak()

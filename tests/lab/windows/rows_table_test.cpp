@@ -123,7 +123,16 @@ TEST_F(RowsTableView, ColumnHeadersStayOverTheirColumnsWhenScrolledSideways) {
       return still;
     })) << "the rows kept scrolling";
     last = settled;
-    const wxImage shown = ReadScreenOf(*header);
+    // And the header's own repaint after the scroll, which a busy X server
+    // may draw late: what it shows once two looks agree.
+    wxImage shown = ReadScreenOf(*header);
+    ASSERT_TRUE(gui_test::WaitUntil([&] {
+      gui_test::Pump(std::chrono::milliseconds(200));
+      const wxImage again = ReadScreenOf(*header);
+      const bool still = SameImage(shown, again);
+      shown = again;
+      return still;
+    })) << "the header kept changing";
     header->Refresh();
     header->Update();
     gui_test::Pump(std::chrono::milliseconds(200));
