@@ -95,7 +95,7 @@ NetView ViewOf(const FeedForwardNet& net) {
 #ifndef NDEBUG
   AssertSizesDescribeLayers(net);
 #endif
-  return {net.inputCount, net.layers.data(), static_cast<int32_t>(net.layers.size())};
+  return {net.layers.data(), net.inputCount, static_cast<int32_t>(net.layers.size())};
 }
 
 const Kernel* KernelFor(KernelIsa isa) {

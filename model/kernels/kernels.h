@@ -19,12 +19,16 @@ enum class KernelIsa { kPlain, kAvx2, kAvx512 };
 // What a kernel reads of a network: its input count and its layers, first
 // hidden layer first, output layer last. Layer i reads layer i - 1's
 // outputs, layer 0 the inputs; each neuron holds one weight per input and
-// its bias weight last.
+// its bias weight last. Sixteen bytes, so that a view is passed and
+// returned in two registers rather than through memory, where a copy of
+// it, read whole just after its fields were written one by one, waits on
+// the store buffer at the start of every pass.
 struct NetView {
-  int32_t inputCount;
   const NeuronLayer* layers;
+  int32_t inputCount;
   int32_t layerCount;
 };
+static_assert(sizeof(NetView) == 16);
 
 // The view of `net`; asserts, in debug builds, that its sizes describe its
 // layers.
