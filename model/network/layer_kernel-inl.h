@@ -147,8 +147,13 @@ void Backward(const LayerView& layer, const float* t, const float* y, const floa
   }
 }
 
+// A loop the build's vectors run at their full width.
+void AddTo(float* __restrict total, const float* __restrict values, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) total[i] = total[i] + values[i];
+}
+
 }  // namespace
 
 extern const Arithmetic kArithmetic;
-const Arithmetic kArithmetic{kIsa,     PackedFloats, Pack,     Chains,
-                             BiasedSums, RowSums,    Activate, Backward};
+const Arithmetic kArithmetic{kIsa,       PackedFloats, Pack,     Chains,   BiasedSums,
+                             RowSums,    Activate,     Backward, AddTo};

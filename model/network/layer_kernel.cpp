@@ -121,6 +121,10 @@ void Backward(const LayerView& layer, const float* t, const float* y, const floa
   ActiveArithmetic().backward(layer, t, y, g, delta, rows);
 }
 
+void AddTo(float* total, const float* values, std::size_t count) {
+  ActiveArithmetic().addTo(total, values, count);
+}
+
 void ScaleInputs(const Scaling& scaling, int32_t inputs, float* x, std::size_t stride, int rows) {
   MapScaled(scaling.inputScale, scaling.inputOffset, inputs, x, stride, rows);
 }

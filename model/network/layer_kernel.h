@@ -71,6 +71,10 @@ void Activate(const LayerView& layer, const float* t, std::size_t tStride, int r
 void Backward(const LayerView& layer, const float* t, const float* y, const float* g,
               float* delta, int rows);
 
+// total[i] = total[i] + values[i] for i < count, each one rounding; the
+// arrays do not overlap.
+void AddTo(float* total, const float* values, std::size_t count);
+
 // The scaling of talvo/network.h, in place, for `rows` rows.
 void ScaleInputs(const Scaling& scaling, int32_t inputs, float* x, std::size_t stride, int rows);
 void DescaleOutputs(const Scaling& scaling, int32_t outputs, float* y, std::size_t stride,

@@ -35,6 +35,8 @@ struct Arithmetic {
   // layer_kernel.h's Backward.
   void (*backward)(const LayerView& layer, const float* t, const float* y, const float* g,
                    float* delta, int rows);
+  // layer_kernel.h's AddTo.
+  void (*addTo)(float* total, const float* values, std::size_t count);
 };
 
 // The build for `isa`; nullptr for one this build or processor lacks.

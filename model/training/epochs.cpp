@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "model/network/float_environment.h"
+#include "model/network/layer_kernel.h"
 #include "model/threads/shares.h"
 #include "model/threads/thread_pool.h"
 #include "model/training/updates.h"
@@ -96,6 +97,15 @@ struct SlopeUnits {
 constexpr int64_t kTermsPerUnit = int64_t{1} << 18;
 // Units per thread at least, so that threads that finish early find more.
 constexpr int64_t kUnitsPerThread = 4;
+// Chunks a unit holds at least, where the slots allow: the running total
+// of the slopes moves to the core of whichever thread adds to it, once a
+// unit, and with a chunk to a unit that move cost a tenth of each chunk's
+// time (784-64-10 gained 1.72x on two cores; 1.9x with four chunks).
+constexpr int64_t kChunksSharingAMove = 4;
+// Floats of slopes a unit's slot holds at most when it takes more than one
+// chunk for that reason, so that the ring of slots stays within some
+// megabytes a thread.
+constexpr int64_t kSlotFloats = int64_t{1} << 20;
 
 // A chunk's forward passes, deltas and slopes: about three passes a row.
 int64_t ChunkTerms(const Network& net) {
@@ -107,7 +117,10 @@ SlopeUnits UnitsOf(const Network& net, std::size_t rows, int32_t requested) {
   const int64_t chunkTerms = ChunkTerms(net);
   const int32_t threads = SlopeEpochThreads(net, rows, requested);
   const int64_t balanced = chunks / (kUnitsPerThread * threads);
-  const int64_t perUnit = std::max<int64_t>(1, std::min(balanced, kTermsPerUnit / chunkTerms));
+  const int64_t sharing =
+      std::min(kChunksSharingAMove, kSlotFloats / std::max<int64_t>(1, net.CountWeights()));
+  const int64_t wanted = std::max(sharing, kTermsPerUnit / chunkTerms);
+  const int64_t perUnit = std::max<int64_t>(1, std::min(balanced, wanted));
   return {chunks, perUnit, threads};
 }
 
@@ -208,8 +221,7 @@ private:
         return;
       }
       total.squares += chunk.squares;
-      const float* s = unit.Slopes(i);
-      for (std::size_t w = 0; w < slopes.size(); ++w) slopes[w] = slopes[w] + s[w];
+      network::AddTo(slopes.data(), unit.Slopes(i), slopes.size());
     }
   }
 

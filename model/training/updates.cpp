@@ -25,18 +25,24 @@ TALVO_FMA_CLONES void BatchUpdate(float* __restrict w, const float* __restrict v
   for (std::size_t i = 0; i < n; ++i) w[i] = std::fma(c, v[i], w[i]);
 }
 
-void RpropUpdate(float* __restrict w, float* __restrict v, float* __restrict previous,
-                 float* __restrict steps, std::size_t n) {
+// Each choice a selection between values computed either way, so that the
+// loop vectorises: the signs of slopes are a coin's toss, and branches on
+// them would be mispredicted half the time.
+TALVO_FMA_CLONES void RpropUpdate(float* __restrict w, float* __restrict v,
+                                  float* __restrict previous, float* __restrict steps,
+                                  std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
-    if (previous[i] * v[i] >= 0.0f) {
-      steps[i] = std::min(steps[i] * 1.2f, 50.0f);
-    } else {
-      steps[i] = std::max(steps[i] * 0.5f, 0.0f);
-      v[i] = 0.0f;
-    }
-    if (v[i] > 0.0f) w[i] = w[i] + steps[i];
-    if (v[i] < 0.0f) w[i] = w[i] - steps[i];
-    previous[i] = v[i];
+    const bool kept = previous[i] * v[i] >= 0.0f;
+    const float grown = std::min(steps[i] * 1.2f, 50.0f);
+    const float shrunk = std::max(steps[i] * 0.5f, 0.0f);
+    const float step = kept ? grown : shrunk;
+    const float slope = kept ? v[i] : 0.0f;
+    const float up = w[i] + step;
+    const float down = w[i] - step;
+    w[i] = slope > 0.0f ? up : (slope < 0.0f ? down : w[i]);
+    steps[i] = step;
+    v[i] = slope;
+    previous[i] = slope;
   }
 }
 
