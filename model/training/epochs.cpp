@@ -99,8 +99,7 @@ constexpr int64_t kTermsPerUnit = int64_t{1} << 18;
 constexpr int64_t kUnitsPerThread = 4;
 // Chunks a unit holds at least, where the slots allow: the running total
 // of the slopes moves to the core of whichever thread adds to it, once a
-// unit, and with a chunk to a unit that move cost a tenth of each chunk's
-// time (784-64-10 gained 1.72x on two cores; 1.9x with four chunks).
+// unit, and that move costs about a tenth of one chunk's time (784-64-10).
 constexpr int64_t kChunksSharingAMove = 4;
 // Floats of slopes a unit's slot holds at most when it takes more than one
 // chunk for that reason, so that the ring of slots stays within some
