@@ -371,9 +371,24 @@ lab_drag() {
   drag_in $(( X + cx )) $(( Y + cy )) "$cw" "$ch"
 }
 
-# A new size from outside; GTK keeps the window to its minimum size.
+# The least size window $1 asks of a window manager (WM_NORMAL_HINTS), as
+# "WIDTH HEIGHT", or nothing when it asks none.
+least_size() {
+  xprop -id "$1" WM_NORMAL_HINTS 2>/dev/null |
+    sed -n 's/.*minimum size: \([0-9]*\) by \([0-9]*\).*/\1 \2/p' | head -n 1
+}
+
+# A new size from outside, as a window manager gives it: never below the
+# least size the window asks for, which bare Xvfb (no window manager) would
+# otherwise let through to GTK's controls.
 lab_resize() {
-  last="resized"; x windowsize "$lab_window" "$(between 900 1270)" "$(between 620 1000)"; sleep 0.05
+  last="resized"
+  local w h
+  read -r w h <<<"$(least_size "$lab_window")"
+  w=${w:-900} h=${h:-620}
+  x windowsize "$lab_window" "$(between "$w" $(( w > 1270 ? w : 1270 )))" \
+    "$(between "$h" $(( h > 1000 ? h : 1000 )))"
+  sleep 0.05
 }
 
 lab_action() {
