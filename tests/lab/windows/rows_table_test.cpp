@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/lab/windows/boundary_view.h"
 #include "app/lab/windows/rows_table.h"
@@ -77,6 +78,20 @@ bool SameImage(const wxImage& a, const wxImage& b) {
                      static_cast<size_t>(a.GetWidth()) * a.GetHeight() * 3) == 0;
 }
 
+// Whether what `look` sees stops changing: two looks 200 ms apart that
+// `same` finds equal, the last of them in `seen`.
+template <class Look, class Same, class T>
+bool Steady(Look look, Same same, T& seen) {
+  seen = look();
+  return gui_test::WaitUntil([&] {
+    gui_test::Pump(std::chrono::milliseconds(200));
+    T again = look();
+    const bool still = same(seen, again);
+    seen = std::move(again);
+    return still;
+  });
+}
+
 // Wheel notches sideways on the real pointer over the rows, and what the
 // header shows after each: the same pixels as the header drawn afresh at
 // that scroll position (its column titles over their columns), never a
@@ -115,24 +130,16 @@ TEST_F(RowsTableView, ColumnHeadersStayOverTheirColumnsWhenScrolledSideways) {
         << "the wheel did not scroll the rows";
     // The notches after the first may still be on their way on a busy
     // machine: the header is compared once the rows have stopped moving.
-    int settled = table->GetViewStart().x;
-    ASSERT_TRUE(gui_test::WaitUntil([&] {
-      gui_test::Pump(std::chrono::milliseconds(200));
-      const bool still = table->GetViewStart().x == settled;
-      settled = table->GetViewStart().x;
-      return still;
-    })) << "the rows kept scrolling";
+    int settled = 0;
+    ASSERT_TRUE(Steady([&] { return table->GetViewStart().x; },
+                       [](int a, int b) { return a == b; }, settled))
+        << "the rows kept scrolling";
     last = settled;
     // And the header's own repaint after the scroll, which a busy X server
     // may draw late: what it shows once two looks agree.
-    wxImage shown = ReadScreenOf(*header);
-    ASSERT_TRUE(gui_test::WaitUntil([&] {
-      gui_test::Pump(std::chrono::milliseconds(200));
-      const wxImage again = ReadScreenOf(*header);
-      const bool still = SameImage(shown, again);
-      shown = again;
-      return still;
-    })) << "the header kept changing";
+    wxImage shown;
+    ASSERT_TRUE(Steady([&] { return ReadScreenOf(*header); }, SameImage, shown))
+        << "the header kept changing";
     header->Refresh();
     header->Update();
     gui_test::Pump(std::chrono::milliseconds(200));
